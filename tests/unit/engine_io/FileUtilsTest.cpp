@@ -1,0 +1,98 @@
+#include "engine/io/FileUtils.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using engine::FileUtils;
+
+namespace {
+class FileUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("velmont-fileutils-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "a");
+        fs::create_directories(dir_ / "b");
+        saved_ = FileUtils::instance().searchPaths();
+    }
+    void TearDown() override {
+        FileUtils::instance().setSearchPaths(saved_);
+        fs::remove_all(dir_);
+    }
+    void put(const fs::path& rel, const std::string& text) { std::ofstream(dir_ / rel, std::ios::binary) << text; }
+
+    fs::path dir_;
+    std::vector<std::string> saved_;
+};
+} // namespace
+
+TEST_F(FileUtilsTest, SearchPathsAreTriedInOrderAndFirstMatchWins) {
+    put("a/x.txt", "from a");
+    put("b/x.txt", "from b");
+    put("b/y.txt", "only b");
+    auto& fu = FileUtils::instance();
+    fu.setSearchPaths({(dir_ / "a").string(), (dir_ / "b").string()});
+    EXPECT_EQ(fu.readString("x.txt").value(), "from a");
+    EXPECT_EQ(fu.readString("y.txt").value(), "only b");
+    EXPECT_EQ(fu.fullPathForFilename("y.txt"), (dir_ / "b" / "y.txt").string());
+    EXPECT_EQ(fu.fullPathForFilename("missing.txt"), "");
+    EXPECT_FALSE(fu.readBytes("missing.txt").has_value());
+    fu.addSearchPath((dir_ / "b").string(), true);
+    EXPECT_EQ(fu.readString("x.txt").value(), "from b");
+}
+
+TEST_F(FileUtilsTest, ReadsBinaryContentExactly) {
+    std::string bytes("\x00\x01\r\n\xff", 5);
+    put("a/bin", bytes);
+    auto read = FileUtils::instance().readBytes((dir_ / "a" / "bin").string());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(read->begin(), read->end()), bytes);
+}
+
+TEST_F(FileUtilsTest, AtomicWriteReplacesContentAndLeavesNoTemporaryFile) {
+    auto& fu = FileUtils::instance();
+    auto target = (dir_ / "new" / "deep" / "file.txt").string();
+    ASSERT_TRUE(fu.writeAtomically(target, "first"));
+    ASSERT_TRUE(fu.writeAtomically(target, "second"));
+    EXPECT_EQ(fu.readString(target).value(), "second");
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir_ / "new" / "deep")) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(FileUtilsTest, AtomicWriteIntoUnwritablePlaceFailsAndKeepsOldFile) {
+    auto& fu = FileUtils::instance();
+    auto target = (dir_ / "a" / "keep.txt").string();
+    ASSERT_TRUE(fu.writeAtomically(target, "old"));
+    // A directory where the temporary file's folder should be makes the write fail.
+    EXPECT_FALSE(fu.writeAtomically((dir_ / "a" / "keep.txt" / "child").string(), "x"));
+    EXPECT_EQ(fu.readString(target).value(), "old");
+}
+
+TEST_F(FileUtilsTest, DirectoryTreesAreCreatedAndRemoved) {
+    auto& fu = FileUtils::instance();
+    auto deep = (dir_ / "t" / "u" / "v").string();
+    EXPECT_TRUE(fu.createDirectory(deep));
+    EXPECT_TRUE(fu.isDirectoryExist(deep));
+    put("t/u/v/f", "x");
+    EXPECT_TRUE(fu.isFileExist((dir_ / "t/u/v/f").string()));
+    EXPECT_FALSE(fu.isDirectoryExist((dir_ / "t/u/v/f").string()));
+    EXPECT_TRUE(fu.removeDirectory((dir_ / "t").string()));
+    EXPECT_FALSE(fu.isDirectoryExist((dir_ / "t").string()));
+}
+
+TEST(SafeRelativePath, RefusesNamesThatLeaveTheirFolder) {
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"a/b.png", true}, {"c001/x.bin", true}, {"a..b/c", true},  {"", false},
+        {"/etc/passwd", false}, {"../x", false}, {"a/../../x", false}, {"a/..", false},
+        {"a\\b", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::isSafeRelativePath(c.name), c.safe) << c.name;
+}
