@@ -47,6 +47,7 @@ function(velmont_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE velmont_options ${ARG_LIBS} PUBLIC ${ARG_PUBLIC_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VELMONT_LIBRARIES ${name})
 endfunction()
 
 # velmont_test(NAME SOURCES... LIBS ...): a GoogleTest executable registered with ctest.
