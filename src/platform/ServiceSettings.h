@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Addresses and tokens of the outside services the bridges talk to. Their
+// defaults are build settings (CMake cache variables VELMONT_TERMS_PAGE_URL,
+// VELMONT_ATTRIBUTION_APP_TOKEN, VELMONT_ATTRIBUTION_LAUNCH_EVENT,
+// VELMONT_ATTRIBUTION_TUTORIAL_EVENT); the environment variables of the same
+// names override them when the program starts, and the host may set fields
+// from its command line.
+struct ServiceSettings {
+    std::string termsPageUrl;
+    std::string attributionAppToken;           // 12 lower-case letters and digits
+    std::string attributionLaunchEventToken;   // 6 characters
+    std::string attributionTutorialEventToken; // 6 characters
+
+    // Build defaults only.
+    static ServiceSettings defaults();
+    // Build defaults with the environment's overrides.
+    static ServiceSettings fromEnvironment();
+    // The program's settings (fromEnvironment on first use).
+    static ServiceSettings& instance();
+
+    static bool isValidAppToken(const std::string& token);
+    static bool isValidEventToken(const std::string& token);
+};
+
+} // namespace platform
