@@ -1,0 +1,20 @@
+#pragma once
+
+#include "src/data/RecordJson.h"
+
+#include <string>
+
+#include <rapidjson/document.h>
+
+// Master data of one character. Fields carry the names of their JSON keys.
+class Character {
+public:
+    // Reads every listed key present in `value`; absent keys keep their
+    // field, and a value that is not an object changes nothing.
+    void parseJson(const rapidjson::Value& value);
+
+    int character_id = 0;
+    int title_id = 0;
+    std::string name;
+    int start_chapter_id = 0;
+};

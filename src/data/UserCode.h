@@ -1,0 +1,21 @@
+#pragma once
+
+#include "src/data/RecordJson.h"
+
+#include <ctime>
+#include <string>
+
+#include <rapidjson/document.h>
+
+// A take-over code of a user. Fields carry the names of their JSON keys.
+class UserCode {
+public:
+    // Reads every listed key present in `value`; absent keys keep their
+    // field, and a value that is not an object changes nothing.
+    void parseJson(const rapidjson::Value& value);
+
+    int user_id = 0;
+    std::string code;
+    struct tm created = RecordJson::defaultTime();
+    struct tm updated = RecordJson::defaultTime();
+};
