@@ -21,7 +21,8 @@ public:
 
     NVComplianceListener& getListener() { return listener_; }
 
-    // Shows the page unless `version` is already agreed.
+    // Shows the page; when `version` is already agreed it reports agree
+    // without showing it.
     void show(int version, const std::string& pageUrl);
     // Shows the page even when `version` is already agreed.
     void showForce(int version, const std::string& pageUrl);

@@ -16,8 +16,9 @@ public:
 
     // Shows a modal message. `firstLabel` is shown only when `flags` has
     // kButtonFirst, `secondLabel` only with kButtonSecond. `callback` gets the
-    // result on the main thread, never before this call returns. One box is
-    // pending at a time: a new one replaces the callback of an unanswered one.
+    // flag bit of the pressed button on the main thread, never before this
+    // call returns. On the phone one box is pending at a time: a new one
+    // replaces the callback of an unanswered one.
     static void messageBox(MessageBoxCallback callback, const std::string& title, const std::string& message,
                            int flags, const std::string& firstLabel, const std::string& secondLabel);
     // Short form with the labels "OK" and "キャンセル": flags 2 = OK only, 6 = both.
