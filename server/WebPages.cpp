@@ -1,0 +1,61 @@
+#include "server/WebPages.h"
+
+namespace server {
+
+namespace {
+std::string page(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" +
+           title +
+           "</title><style>"
+           "body{margin:0;padding:24px;background:#ffe9e9;color:#402020;font-family:sans-serif}"
+           "h1{font-size:1.3em}a.button{display:block;margin:24px auto;padding:12px;max-width:240px;"
+           "text-align:center;background:#ff5574;color:#fff;border-radius:8px;text-decoration:none}"
+           ".date{color:#806060;font-size:.9em}"
+           "</style></head><body>" +
+           body + "</body></html>\n";
+}
+} // namespace
+
+std::string WebPages::escapeHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        case '\n': out += "<br>"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string WebPages::dummy() {
+    return page("", "");
+}
+
+std::string WebPages::maintenance() {
+    return page("メンテナンス中",
+                "<h1>メンテナンス中です</h1>"
+                "<p>ただいまメンテナンスを行っております。終了までしばらくお待ちください。</p>"
+                "<a class=\"button\" href=\"flwk:exit\">アプリを終了する</a>");
+}
+
+std::string WebPages::newsDetail(const MasterData& master, int newsId, const std::string& now) {
+    const char* back = "<a class=\"button\" href=\"flwk:return\">戻る</a>";
+    auto it = master.news().find(newsId);
+    if (it == master.news().end() || !it->second.enabled || now < it->second.startTime ||
+        now >= it->second.endTime)
+        return page("お知らせ", std::string("<h1>お知らせが見つかりません</h1>") + back);
+    const MasterNews& news = it->second;
+    return page(escapeHtml(news.titleName), "<h1>" + escapeHtml(news.titleName) + "</h1><p class=\"date\">" +
+                                                escapeHtml(news.date) + "</p><p>" + escapeHtml(news.caption) +
+                                                "</p><div>" + escapeHtml(news.description) + "</div>" + back);
+}
+
+} // namespace server

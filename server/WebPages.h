@@ -1,0 +1,20 @@
+#pragma once
+
+#include "server/MasterData.h"
+
+#include <string>
+
+namespace server {
+
+// The few HTML pages the app opens in its web view. They talk back to the
+// app only through "flwk:" addresses, which the app takes as commands.
+class WebPages {
+public:
+    static std::string dummy();
+    static std::string maintenance();
+    // The news item `newsId`, or a "not found" page; always with a way back.
+    static std::string newsDetail(const MasterData& master, int newsId, const std::string& now);
+    static std::string escapeHtml(const std::string& text);
+};
+
+} // namespace server
