@@ -73,6 +73,7 @@ struct ZipArchive::State {
     std::vector<uint8_t> bytes;
     MemoryStream stream;
     unzFile zip = nullptr;
+    std::vector<unz64_file_pos> positions; // per entry, to reach it without walking the list
     ~State() {
         if (zip) unzClose(zip);
     }
@@ -120,6 +121,9 @@ std::optional<ZipArchive> ZipArchive::openMemory(std::vector<uint8_t> bytes) {
         entry.isDirectory = !entry.name.empty() && entry.name.back() == '/';
         entry.isSymlink =
             (info.version >> 8) == kUnixHost && ((info.external_fa >> 16) & kFileTypeMask) == kSymlinkType;
+        unz64_file_pos position{};
+        if (unzGetFilePos64(zip, &position) != UNZ_OK) return std::nullopt;
+        archive.state_->positions.push_back(position);
         archive.entries_.push_back(std::move(entry));
         rc = unzGoToNextFile(zip);
     }
@@ -136,10 +140,8 @@ std::optional<ZipArchive> ZipArchive::openFile(const std::string& path) {
 std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxSize) const {
     if (index >= entries_.size() || entries_[index].size > maxSize) return std::nullopt;
     unzFile zip = state_->zip;
-    if (unzGoToFirstFile(zip) != UNZ_OK) return std::nullopt;
-    for (size_t i = 0; i < index; ++i) {
-        if (unzGoToNextFile(zip) != UNZ_OK) return std::nullopt;
-    }
+    unz64_file_pos position = state_->positions[index];
+    if (unzGoToFilePos64(zip, &position) != UNZ_OK) return std::nullopt;
     if (unzOpenCurrentFile(zip) != UNZ_OK) return std::nullopt;
 
     std::vector<uint8_t> out;

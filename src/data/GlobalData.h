@@ -27,7 +27,7 @@ class GlobalData {
 public:
     // The scene on screen; AppUtil::changeScene stores the number it gets,
     // so a field may hold any int (unknown values mean the development scene).
-    enum _GLOBAL_DATA_PHASE : int {
+    enum _GLOBAL_DATA_PHASE : int { // NOLINT(bugprone-reserved-identifier): the name the game uses
         PHASE_NONE = 0,
         PHASE_LOADING = 1,
         PHASE_DEVELOP = 2,

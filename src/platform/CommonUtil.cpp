@@ -325,6 +325,15 @@ CommonUtil::CsvRows CommonUtil::loadCsv(const std::string& path) {
 
 namespace {
 
+// Entry names come from outside: control bytes must not reach a terminal.
+std::string printable(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return out;
+}
+
 bool writeEntry(const engine::ZipArchive& archive, size_t index, const std::string& target) {
     auto data = archive.read(index);
     if (!data) return false;
@@ -355,7 +364,8 @@ int CommonUtil::unzipFiles(const std::string& zipPath, const std::string& output
         if (entry.isDirectory) continue;
         // A downloaded archive must not write outside its directory.
         if (entry.isSymlink || !engine::isSafeRelativePath(entry.name)) {
-            std::fprintf(stderr, "unzip: %s: refused entry '%s'\n", zipPath.c_str(), entry.name.c_str());
+            std::fprintf(stderr, "unzip: %s: refused entry '%s'\n", zipPath.c_str(),
+                         printable(entry.name).c_str());
             continue;
         }
         if (writeEntry(*archive, i, outputDirectory + entry.name)) ++written;

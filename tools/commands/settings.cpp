@@ -47,6 +47,11 @@ std::string defaultOf(const std::string& key) {
     return SettingsKeys::CACHE_STILL_UPDATED_DEFAULT;
 }
 
+bool parseInt(const std::string& text, int& out) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
+}
+
 // The value as the app reads it: a stored text the app cannot read as its
 // type falls back to the default, exactly as in the game.
 std::string shownValue(const engine::SettingsStore* store, const std::string& key) {
@@ -55,7 +60,11 @@ std::string shownValue(const engine::SettingsStore* store, const std::string& ke
     const auto* fixed = SettingsKeys::find(key);
     switch (type.value_or(Type::String)) {
     case Type::Bool: return store->getBool(key, std::strcmp(fixed->defaultText, "1") == 0) ? "true" : "false";
-    case Type::Int: return std::to_string(store->getInt(key, std::atoi(fixed->defaultText)));
+    case Type::Int: {
+        int fallback = 0;
+        parseInt(fixed->defaultText, fallback);
+        return std::to_string(store->getInt(key, fallback));
+    }
     case Type::String:
     case Type::Time: return store->getString(key);
     }
@@ -66,11 +75,6 @@ bool parseBool(const std::string& text, bool& out) {
     if (text == "true" || text == "1") return (out = true), true;
     if (text == "false" || text == "0") return (out = false), true;
     return false;
-}
-
-bool parseInt(const std::string& text, int& out) {
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
 }
 
 bool isTimeText(const std::string& text) {
