@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace engine {
+class Label;
+class Node;
+} // namespace engine
+
+// The message window's text: parses a Shift_JIS line with its inline escapes
+// into character cells, reveals the cells one by one with per-character
+// delays (typewriter) and draws them with one label per cell.
+class MsgCtrl {
+public:
+    static constexpr int kMaxLines = 5;
+    static constexpr int kMaxCells = 40;
+    static constexpr int kColorCount = 10;
+
+    struct Rgba {
+        uint8_t r, g, b, a;
+    };
+
+    MsgCtrl();
+    ~MsgCtrl();
+    MsgCtrl(const MsgCtrl&) = delete;
+    MsgCtrl& operator=(const MsgCtrl&) = delete;
+
+    // Creates lines x cellsPerLine hidden labels under `parent` (none when it
+    // is null: the window then types without drawing, as in tools and tests).
+    void prepare(int* flags, int cellsPerLine, int lineCount, int x, int y, int zOrder, engine::Node* parent,
+                 const std::string& fontFile, float fontSize, float smallScale, int speed);
+    // Parses `text` (Shift_JIS) as the next line; starts revealing it when
+    // nothing is being revealed.
+    void regist(const std::string& text);
+    void update(float dt);
+    // Shows everything registered at once.
+    void cancel();
+    void clear();
+    // Reapplies colours and the outline setting to the visible labels.
+    void refresh();
+
+    void setSpeed(int value);
+    void setOutline(bool on) { outline = on; }
+    void setColor(int index, Rgba color);
+    void setFlag(int* flags) { flagArray = flags; }
+    void setParent(engine::Node* node);
+
+    // Lays out the first `cellCount` cells of `line` from (x, y); returns the
+    // line height.
+    int drawText(int line, int x, int y, int cellCount);
+    // Fills the cell arrays of `line` from `text`; returns the cell count.
+    int parseString(int line, const std::string& text);
+
+    // Delay of ordinary characters at the current speed, in frames.
+    int defaultDelay() const { return (255 - speed) / 85 + 1; }
+    bool isTyping() const { return typing; }
+    int getLineCount() const { return lineCount; }
+    // Cells of `line` on screen now (tools and tests read the window with it).
+    int visibleCells(int line) const;
+    // The Shift_JIS bytes of the cells of `line` on screen now.
+    std::string visibleText(int line) const;
+
+    std::array<Rgba, kColorCount> colorTable{};
+    engine::Node* parentNode = nullptr;
+    std::string fontFile;
+    float fontSize = 12.0f;
+    float smallScale = 0.5f;
+    bool typing = false;
+    int lineCount = 0;
+    int delayCount = 0;
+    int frameCount = 0;
+    int currentLine = 0;
+    int currentCell = 0;
+    int cellsPerLine = 0;
+    int lines = 0;
+    int originX = 0;
+    int originY = 0;
+    int zOrder = 0;
+    int lineGap = 1;
+    int speed = 128;
+    bool outline = false;
+    int* flagArray = nullptr;
+    std::shared_ptr<engine::Label> labels[kMaxLines][kMaxCells];
+    uint8_t cellBytes[kMaxLines][kMaxCells] = {};
+    int cellColor[kMaxLines][kMaxCells] = {};
+    int cellDelay[kMaxLines][kMaxCells] = {};
+    int smallLine[kMaxLines] = {};
+    int lineLength[kMaxLines] = {};
+
+private:
+    void resetCells();
+    void hideAllLabels();
+    void removeLabels();
+    // Moves the reveal to the next cell with a delay, from the current cell on.
+    void seekDelayedCell();
+    void createLabels();
+    void drawCells(int line, int x, int y, int cellCount, float scale);
+    void applyLabelStyle(engine::Label& label, int line, int cell);
+};

@@ -1,0 +1,171 @@
+#include "src/story/MsgCtrl.h"
+#include "src/platform/CommonUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string sjis(const std::string& utf8) {
+    return CommonUtil::utf8ToSjis(utf8);
+}
+
+struct Cell {
+    std::string bytes; // one or two bytes of Shift_JIS
+    int color;
+    int delay; // of the first byte; the second byte of a pair has 0
+};
+
+struct ParseCase {
+    std::string text; // Shift_JIS
+    std::vector<Cell> cells;
+    bool small = false;
+};
+
+class MsgCtrlParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(MsgCtrlParse, GivesCellsColoursAndDelays) {
+    int flags[256] = {};
+    flags[12] = -45;
+    flags[3] = 7;
+    MsgCtrl msg;
+    msg.prepare(flags, 38, 4, 56, 313, 50, nullptr, "font.ttf", 34, 1.0f, 128); // default delay 2
+    const auto& c = GetParam();
+    const int n = msg.parseString(0, c.text);
+    std::vector<Cell> got;
+    for (int i = 0; i < n;) {
+        const bool pair = (msg.cellBytes[0][i] >= 0x81 && msg.cellBytes[0][i] <= 0x9F) ||
+                          (msg.cellBytes[0][i] >= 0xE0 && msg.cellBytes[0][i] <= 0xFC);
+        Cell cell{std::string(1, static_cast<char>(msg.cellBytes[0][i])), msg.cellColor[0][i],
+                  msg.cellDelay[0][i]};
+        if (pair && i + 1 < n) {
+            cell.bytes += static_cast<char>(msg.cellBytes[0][i + 1]);
+            EXPECT_EQ(msg.cellDelay[0][i + 1], 0);
+            EXPECT_EQ(msg.cellColor[0][i + 1], cell.color);
+            i += 2;
+        } else {
+            ++i;
+        }
+        got.push_back(cell);
+    }
+    ASSERT_EQ(got.size(), c.cells.size()) << c.text;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].bytes, c.cells[i].bytes) << "cell " << i << " of " << c.text;
+        EXPECT_EQ(got[i].color, c.cells[i].color) << "cell " << i << " of " << c.text;
+        EXPECT_EQ(got[i].delay, c.cells[i].delay) << "cell " << i << " of " << c.text;
+    }
+    EXPECT_EQ(msg.smallLine[0] != 0, c.small);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, MsgCtrlParse,
+    testing::Values(
+        ParseCase{"ab", {{"a", 0, 2}, {"b", 0, 2}}},
+        ParseCase{sjis("あい"), {{sjis("あ"), 0, 2}, {sjis("い"), 0, 2}}},
+        ParseCase{"100%%", {{"1", 0, 2}, {"0", 0, 2}, {"0", 0, 2}, {"%", 0, 2}}},
+        ParseCase{"a%C3b" + sjis("赤") + "%C0c", {{"a", 0, 2}, {"b", 3, 2}, {sjis("赤"), 3, 2}, {"c", 0, 2}}},
+        ParseCase{"%C5a%Cxb", {{"a", 5, 2}, {"x", 0, 2}, {"b", 0, 2}}}, // %Cx: colour 0, x shown
+        ParseCase{"%c9z", {{"z", 9, 2}}}, ParseCase{"a%w0bc", {{"a", 0, 2}, {"b", 0, 0}, {"c", 0, 0}}},
+        ParseCase{"a%W10b%Wc%w3d", {{"a", 0, 2}, {"b", 0, 10}, {"c", 0, 0}, {"d", 0, 3}}},
+        ParseCase{"%F12", {{"\x81\x7C", 0, 2}, {"\x82\x53", 0, 2}, {"\x82\x54", 0, 2}}},
+        ParseCase{"%f12", {{"-", 0, 2}, {"4", 0, 2}, {"5", 0, 2}}},
+        ParseCase{"[%f3]", {{"[", 0, 2}, {"7", 0, 2}, {"]", 0, 2}}},
+        ParseCase{"%f999", {{"0", 0, 2}}}, // outside the flags: 0
+        ParseCase{"%+small", {{"s", 0, 2}, {"m", 0, 2}, {"a", 0, 2}, {"l", 0, 2}, {"l", 0, 2}}, true},
+        ParseCase{"a%Qb", {{"a", 0, 2}, {"b", 0, 2}}},                     // unknown code: both dropped
+        ParseCase{"a%", {{"a", 0, 2}}}, ParseCase{"a\x82", {{"a", 0, 2}}}, // trailing lone lead byte dropped
+        ParseCase{std::string("a\0b", 3), {{"a", 0, 2}}},                  // stops at a zero byte
+        ParseCase{"\xB1", {{"\xB1", 0, 2}}}));                             // half-width kana: one cell
+
+TEST(MsgCtrl, DefaultDelayFollowsTheSpeed) {
+    MsgCtrl msg;
+    for (auto [speed, delay] : {std::pair{255, 1}, {171, 1}, {170, 2}, {86, 2}, {85, 3}, {1, 3}, {0, 4}}) {
+        msg.setSpeed(speed);
+        EXPECT_EQ(msg.defaultDelay(), delay) << speed;
+    }
+}
+
+TEST(MsgCtrl, LongLinesAreCutAtTheCellCapacity) {
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 0, 0, 0, nullptr, "f", 34, 1, 128);
+    EXPECT_EQ(msg.parseString(0, std::string(60, 'x')), MsgCtrl::kMaxCells);
+    // 39 single cells then a pair: the pair does not fit and is dropped whole.
+    EXPECT_EQ(msg.parseString(1, std::string(39, 'x') + sjis("あ")), 40);
+    EXPECT_EQ(msg.cellBytes[1][39], 0);
+    for (int i = 0; i < 7; ++i)
+        msg.regist("line"); // more than five lines: the rest is dropped
+    EXPECT_EQ(msg.getLineCount(), MsgCtrl::kMaxLines);
+}
+
+// The update (1-based) in which each cell of the first line appears.
+std::vector<int> revealFrames(MsgCtrl& msg, int cells, int limit = 200) {
+    std::vector<int> frames(static_cast<size_t>(cells), 0);
+    for (int f = 1; f <= limit && std::find(frames.begin(), frames.end(), 0) != frames.end(); ++f) {
+        msg.update(1.0f / 60);
+        for (int c = 0; c < msg.visibleCells(0); ++c)
+            if (frames[static_cast<size_t>(c)] == 0) frames[static_cast<size_t>(c)] = f;
+    }
+    return frames;
+}
+
+TEST(MsgCtrl, TypewriterRevealsEachCellItsDelayAfterThePrevious) {
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 0, 0, 0, nullptr, "f", 34, 1, 128);
+    msg.regist("ab%W5c%w0" + sjis("で") + "e");
+    EXPECT_TRUE(msg.isTyping());
+    // a: 2 frames; b: 2 more; c: 5 more; the pair and e come with c.
+    EXPECT_EQ(revealFrames(msg, 6), (std::vector<int>{2, 4, 9, 9, 9, 9}));
+    EXPECT_FALSE(msg.isTyping());
+}
+
+TEST(MsgCtrl, LinesTypeOneAfterAnother) {
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 0, 0, 0, nullptr, "f", 34, 1, 255); // 1 frame a character
+    msg.regist("ab");
+    msg.regist("cd");
+    msg.update(0);
+    EXPECT_EQ(msg.visibleCells(0), 1);
+    EXPECT_EQ(msg.visibleCells(1), 0);
+    msg.update(0);
+    msg.update(0);
+    EXPECT_EQ(msg.visibleText(0), "ab");
+    EXPECT_EQ(msg.visibleCells(1), 1);
+    msg.update(0);
+    EXPECT_FALSE(msg.isTyping());
+    EXPECT_EQ(msg.visibleText(1), "cd");
+}
+
+TEST(MsgCtrl, LineWithoutDelaysIsShownCompleteAtOnce) {
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 0, 0, 0, nullptr, "f", 34, 1, 128);
+    msg.regist("%W0instant");
+    EXPECT_FALSE(msg.isTyping());
+    EXPECT_EQ(msg.visibleText(0), "instant");
+    msg.regist("");
+    EXPECT_FALSE(msg.isTyping());
+    EXPECT_EQ(msg.getLineCount(), 2);
+}
+
+TEST(MsgCtrl, CancelCompletesEveryRegisteredLine) {
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 0, 0, 0, nullptr, "f", 34, 1, 0);
+    msg.regist("first");
+    msg.regist("second");
+    msg.update(0);
+    msg.cancel();
+    EXPECT_FALSE(msg.isTyping());
+    EXPECT_EQ(msg.visibleText(0), "first");
+    EXPECT_EQ(msg.visibleText(1), "second");
+    msg.clear();
+    EXPECT_EQ(msg.getLineCount(), 0);
+    EXPECT_EQ(msg.visibleCells(0), 0);
+}
+
+TEST(MsgCtrl, SpeedInForceWhenALineIsRegisteredApplies) {
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 0, 0, 0, nullptr, "f", 34, 1, 0);
+    msg.regist("ab"); // 4 frames a character
+    msg.setSpeed(255);
+    EXPECT_EQ(revealFrames(msg, 2), (std::vector<int>{4, 8}));
+}
+
+} // namespace
