@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Action.h"
+
+namespace engine {
+
+class Node;
+
+// Steps the running actions of every node once per frame, in the order the
+// nodes got their first action. A node is kept alive while its actions run.
+class ActionManager {
+public:
+    void addAction(std::shared_ptr<Action> action, Node* target, bool paused);
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, const Node* target);
+    void removeAllActionsFromTarget(const Node* target);
+    void removeAllActions();
+    Action* getActionByTag(int tag, const Node* target) const;
+    size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    void pauseTarget(const Node* target);
+    void resumeTarget(const Node* target);
+
+    void update(float dt);
+
+private:
+    struct Entry {
+        Node* target = nullptr;
+        std::weak_ptr<Node> keepAlive;
+        std::vector<std::shared_ptr<Action>> actions;
+        bool paused = false;
+    };
+    Entry* find(const Node* target) const;
+    void compact();
+
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::unordered_map<const Node*, Entry*> byTarget_;
+    bool updating_ = false;
+};
+
+} // namespace engine

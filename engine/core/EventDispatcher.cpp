@@ -1,0 +1,196 @@
+#include "engine/core/EventDispatcher.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+void EventDispatcher::add(EventListenerPtr listener) {
+    listener->registered_ = true;
+    listener->order_ = nextOrder_++;
+    listeners_.push_back(std::move(listener));
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerPtr listener, Node* node) {
+    if (!listener || !node) return;
+    if (listener->registered_) {
+        logWarning("event listener added twice; ignored");
+        return;
+    }
+    listener->node_ = node;
+    listener->fixedPriority_ = 0;
+    add(std::move(listener));
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListenerPtr listener, int priority) {
+    if (!listener) return;
+    if (listener->registered_) {
+        logWarning("event listener added twice; ignored");
+        return;
+    }
+    if (priority == 0) {
+        logWarning("fixed listener priority 0 is reserved for scene-graph listeners; using 1");
+        priority = 1;
+    }
+    listener->node_ = nullptr;
+    listener->fixedPriority_ = priority;
+    add(std::move(listener));
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    if (!listener) return;
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const auto& l) { return l.get() == listener; });
+    if (it == listeners_.end()) return;
+    (*it)->registered_ = false;
+    (*it)->node_ = nullptr;
+    listeners_.erase(it);
+}
+
+void EventDispatcher::removeEventListenersForTarget(const Node* node, bool recursive) {
+    if (!node) return;
+    std::erase_if(listeners_, [&](const EventListenerPtr& l) {
+        if (l->node_ != node) return false;
+        l->registered_ = false;
+        l->node_ = nullptr;
+        return true;
+    });
+    if (recursive)
+        for (const auto& child : node->getChildren())
+            removeEventListenersForTarget(child.get(), true);
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    for (auto& l : listeners_) {
+        l->registered_ = false;
+        l->node_ = nullptr;
+    }
+    listeners_.clear();
+}
+
+std::vector<EventListenerPtr> EventDispatcher::orderedListeners(EventListener::Type type) const {
+    std::vector<EventListenerPtr> before, graph, after;
+    std::unordered_map<const Node*, size_t> rank;
+    if (scene_) {
+        size_t next = 0;
+        scene_->forEachInDrawOrder([&](Node* n) { rank[n] = next++; });
+    }
+    for (const auto& l : listeners_) {
+        if (l->getType() != type) continue;
+        if (l->node_) {
+            if (rank.contains(l->node_) && l->node_->isRunning()) graph.push_back(l);
+        } else if (l->fixedPriority_ < 0) {
+            before.push_back(l);
+        } else {
+            after.push_back(l);
+        }
+    }
+    auto byPriority = [](const EventListenerPtr& a, const EventListenerPtr& b) {
+        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_
+                                                      : a->order_ < b->order_;
+    };
+    std::sort(before.begin(), before.end(), byPriority);
+    std::sort(after.begin(), after.end(), byPriority);
+    // Topmost node first; among listeners of one node, the later one first.
+    std::sort(graph.begin(), graph.end(), [&](const EventListenerPtr& a, const EventListenerPtr& b) {
+        size_t ra = rank.at(a->node_), rb = rank.at(b->node_);
+        return ra != rb ? ra > rb : a->order_ > b->order_;
+    });
+    before.insert(before.end(), graph.begin(), graph.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+void EventDispatcher::dispatchTouch(TouchPhase phase, int touchId, Vec2 location) {
+    if (phase == TouchPhase::Began) {
+        if (touches_.contains(touchId))
+            dispatchTouch(TouchPhase::Cancelled, touchId, touches_[touchId]->getLocation());
+        touches_[touchId] = std::make_shared<Touch>(touchId, location);
+    }
+    auto found = touches_.find(touchId);
+    if (found == touches_.end()) return; // a move or end without a beginning
+    std::shared_ptr<Touch> touch = found->second;
+    if (phase != TouchPhase::Began) touch->moveTo(location);
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touches_.erase(found);
+
+    if (enabled_) {
+        Event event(Event::Type::Touch);
+        for (const auto& base : orderedListeners(EventListener::Type::TouchOneByOne)) {
+            auto* listener = static_cast<EventListenerTouchOneByOne*>(base.get());
+            if (!listener->registered_ || !listener->isEnabled()) continue;
+            if (listener->node_ && !listener->node_->isRunning()) continue;
+            auto keepNode = listener->node_ ? listener->node_->weak_from_this().lock() : nullptr;
+            event.setCurrentTarget(listener->node_);
+            bool claimed = false;
+            if (phase == TouchPhase::Began) {
+                if (listener->onTouchBegan && listener->onTouchBegan(touch.get(), &event)) {
+                    if (listener->registered_) listener->claimed_.push_back(touchId);
+                    claimed = true;
+                }
+            } else if (listener->hasClaimed(touchId)) {
+                claimed = true;
+                if (phase != TouchPhase::Moved) std::erase(listener->claimed_, touchId);
+                auto& callback = phase == TouchPhase::Moved   ? listener->onTouchMoved
+                                 : phase == TouchPhase::Ended ? listener->onTouchEnded
+                                                              : listener->onTouchCancelled;
+                if (callback) {
+                    auto copy = callback;
+                    copy(touch.get(), &event);
+                }
+            }
+            if ((claimed && listener->isSwallowTouches()) || event.isStopped()) break;
+        }
+    }
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        for (auto& base : listeners_) {
+            if (base->getType() != EventListener::Type::TouchOneByOne) continue;
+            std::erase(static_cast<EventListenerTouchOneByOne*>(base.get())->claimed_, touchId);
+        }
+    }
+}
+
+void EventDispatcher::cancelAllTouches() {
+    std::vector<std::pair<int, Vec2>> open;
+    for (const auto& [id, touch] : touches_)
+        open.emplace_back(id, touch->getLocation());
+    for (const auto& [id, where] : open)
+        dispatchTouch(TouchPhase::Cancelled, id, where);
+}
+
+void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
+    if (!enabled_) return;
+    Event event(Event::Type::Keyboard);
+    for (const auto& base : orderedListeners(EventListener::Type::Keyboard)) {
+        auto* listener = static_cast<EventListenerKeyboard*>(base.get());
+        if (!listener->registered_ || !listener->isEnabled()) continue;
+        if (listener->node_ && !listener->node_->isRunning()) continue;
+        auto keepNode = listener->node_ ? listener->node_->weak_from_this().lock() : nullptr;
+        event.setCurrentTarget(listener->node_);
+        auto callback = pressed ? listener->onKeyPressed : listener->onKeyReleased;
+        if (callback) callback(key, &event);
+        if (event.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchText(const std::string& text) {
+    if (!enabled_ || text.empty()) return;
+    Event event(Event::Type::Keyboard);
+    for (const auto& base : orderedListeners(EventListener::Type::Keyboard)) {
+        auto* listener = static_cast<EventListenerKeyboard*>(base.get());
+        if (!listener->registered_ || !listener->isEnabled()) continue;
+        if (listener->node_ && !listener->node_->isRunning()) continue;
+        auto keepNode = listener->node_ ? listener->node_->weak_from_this().lock() : nullptr;
+        event.setCurrentTarget(listener->node_);
+        auto callback = listener->onTextInput;
+        if (callback) callback(text, &event);
+        if (event.isStopped()) break;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+// One line to stderr with its level; the headless host and the tools keep
+// stdout for their own output.
+void log(LogLevel level, std::string_view message);
+inline void logError(std::string_view message) {
+    log(LogLevel::Error, message);
+}
+inline void logWarning(std::string_view message) {
+    log(LogLevel::Warning, message);
+}
+inline void logInfo(std::string_view message) {
+    log(LogLevel::Info, message);
+}
+
+// Messages below this level are dropped (default Info; VELMONT_LOG=debug
+// shows everything).
+void setLogLevel(LogLevel level);
+
+} // namespace engine

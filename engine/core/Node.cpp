@@ -1,0 +1,374 @@
+#include "engine/core/Node.h"
+
+#include <algorithm>
+
+#include "engine/core/Action.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Touch.h"
+
+namespace engine {
+
+namespace {
+uint64_t nextArrival() {
+    static uint64_t counter = 0;
+    return ++counter;
+}
+
+Color3B multiply(Color3B a, Color3B b) {
+    return {mul255(a.r, b.r), mul255(a.g, b.g), mul255(a.b, b.b)};
+}
+} // namespace
+
+std::shared_ptr<Node> Node::create() {
+    return std::make_shared<Node>();
+}
+
+Node::Node() = default;
+
+Node::~Node() {
+    for (auto& child : children_)
+        child->parent_ = nullptr;
+    if (!Director::isAlive()) return;
+    Director& director = Director::instance();
+    director.getScheduler().unscheduleAllForOwner(this);
+    director.getActionManager().removeAllActionsFromTarget(this);
+    director.getEventDispatcher().removeEventListenersForTarget(this);
+}
+
+void Node::setContentSize(const Size& size) {
+    contentSize_ = size;
+}
+
+uint8_t Node::getDisplayedOpacity() const {
+    if (parent_ && parent_->cascadeOpacity_) return mul255(opacity_, parent_->getDisplayedOpacity());
+    return opacity_;
+}
+
+Color3B Node::getDisplayedColor() const {
+    if (parent_ && parent_->cascadeColor_) return multiply(color_, parent_->getDisplayedColor());
+    return color_;
+}
+
+bool Node::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->visible_) return false;
+    return true;
+}
+
+void Node::setLocalZOrder(int z) {
+    localZOrder_ = z;
+    orderOfArrival_ = nextArrival();
+    if (parent_) parent_->childrenOrderDirty_ = true;
+}
+
+void Node::addChild(std::shared_ptr<Node> child) {
+    int z = child ? child->localZOrder_ : 0;
+    addChild(std::move(child), z);
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int localZOrder) {
+    if (!child) {
+        logError("addChild: the child is null");
+        return;
+    }
+    if (child->parent_) {
+        logError("addChild: the node already has a parent");
+        return;
+    }
+    if (child.get() == this) {
+        logError("addChild: a node cannot be its own child");
+        return;
+    }
+    for (const Node* n = parent_; n; n = n->parent_) {
+        if (n == child.get()) {
+            logError("addChild: the child is an ancestor of the parent");
+            return;
+        }
+    }
+    child->parent_ = this;
+    child->localZOrder_ = localZOrder;
+    child->orderOfArrival_ = nextArrival();
+    childrenOrderDirty_ = true;
+    Node* added = child.get();
+    children_.push_back(std::move(child));
+    if (running_) {
+        added->onEnter();
+        added->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int localZOrder, int tag) {
+    if (child) child->setTag(tag);
+    addChild(std::move(child), localZOrder);
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int localZOrder, const std::string& name) {
+    if (child) child->setName(name);
+    addChild(std::move(child), localZOrder);
+}
+
+std::shared_ptr<Node> Node::getChildByName(std::string_view name) const {
+    for (const auto& c : children_)
+        if (c->name_ == name) return c;
+    return nullptr;
+}
+
+std::shared_ptr<Node> Node::getChildByTag(int tag) const {
+    for (const auto& c : children_)
+        if (c->tag_ == tag) return c;
+    return nullptr;
+}
+
+std::shared_ptr<Node> Node::findChildByNameRecursive(std::string_view name) const {
+    for (const auto& c : children_)
+        if (c->name_ == name) return c;
+    for (const auto& c : children_)
+        if (auto found = c->findChildByNameRecursive(name)) return found;
+    return nullptr;
+}
+
+void Node::detachChild(size_t index, bool cleanupChild) {
+    auto child = children_[index]; // alive until the end of this call
+    if (running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanupChild) child->cleanup();
+    // onExit may have changed the list; find the child again.
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it != children_.end()) children_.erase(it);
+    child->parent_ = nullptr;
+}
+
+void Node::removeChild(Node* child, bool cleanupChild) {
+    if (!child) return;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i].get() == child) {
+            detachChild(i, cleanupChild);
+            return;
+        }
+    }
+}
+
+void Node::removeChildByName(std::string_view name, bool cleanupChild) {
+    if (auto c = getChildByName(name)) removeChild(c.get(), cleanupChild);
+}
+
+void Node::removeChildByTag(int tag, bool cleanupChild) {
+    if (auto c = getChildByTag(tag)) removeChild(c.get(), cleanupChild);
+}
+
+void Node::removeAllChildren(bool cleanupChildren) {
+    while (!children_.empty())
+        detachChild(children_.size() - 1, cleanupChildren);
+}
+
+void Node::removeFromParent(bool cleanupSelf) {
+    if (parent_) parent_->removeChild(this, cleanupSelf);
+}
+
+Scene* Node::getScene() const {
+    const Node* root = this;
+    while (root->parent_)
+        root = root->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+}
+
+void Node::sortChildrenIfNeeded() {
+    if (!childrenOrderDirty_) return;
+    std::sort(children_.begin(), children_.end(), [](const auto& a, const auto& b) {
+        return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_
+                                                  : a->orderOfArrival_ < b->orderOfArrival_;
+    });
+    childrenOrderDirty_ = false;
+}
+
+void Node::forEachInDrawOrder(const std::function<void(Node*)>& visitor) {
+    sortChildrenIfNeeded();
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i)
+        children_[i]->forEachInDrawOrder(visitor);
+    visitor(this);
+    for (; i < children_.size(); ++i)
+        children_[i]->forEachInDrawOrder(visitor);
+}
+
+Transform Node::nodeToParentTransform() const {
+    Vec2 a = getAnchorPointInPoints();
+    return {scaleX_, scaleY_, position_.x - a.x * scaleX_, position_.y - a.y * scaleY_};
+}
+
+Transform Node::nodeToWorldTransform() const {
+    Transform t = nodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_)
+        t = p->nodeToParentTransform().then(t);
+    return t;
+}
+
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const {
+    return worldToNodeTransform().apply(worldPoint);
+}
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
+    return nodeToWorldTransform().apply(nodePoint);
+}
+Vec2 Node::convertToNodeSpaceAR(Vec2 worldPoint) const {
+    return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
+}
+Vec2 Node::convertToWorldSpaceAR(Vec2 nodePoint) const {
+    return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
+}
+Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const {
+    return convertToNodeSpace(touch.getLocation());
+}
+
+Rect Node::getBoundingBox() const {
+    Transform t = nodeToParentTransform();
+    Vec2 a = t.apply({0, 0});
+    Vec2 b = t.apply({contentSize_.width, contentSize_.height});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+void Node::onEnter() {
+    running_ = true;
+    resume();
+    auto children = children_;
+    for (auto& c : children)
+        c->onEnter();
+}
+
+void Node::onEnterTransitionDidFinish() {
+    auto children = children_;
+    for (auto& c : children)
+        c->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    auto children = children_;
+    for (auto& c : children)
+        c->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+    running_ = false;
+    pause();
+    auto children = children_;
+    for (auto& c : children)
+        c->onExit();
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    if (Director::isAlive()) Director::instance().getEventDispatcher().removeEventListenersForTarget(this);
+    auto children = children_;
+    for (auto& c : children)
+        c->cleanup();
+}
+
+void Node::scheduleUpdate(int priority) {
+    Director::instance().getScheduler().scheduleUpdate(
+        this, weak_from_this(), priority, [this](float dt) { update(dt); }, !running_);
+}
+
+void Node::unscheduleUpdate() {
+    Director::instance().getScheduler().unscheduleUpdate(this);
+}
+
+void Node::update(float) {}
+
+void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key) {
+    schedule(std::move(callback), interval, kRepeatForever, 0, key);
+}
+
+void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                    const std::string& key) {
+    Director::instance().getScheduler().schedule(this, weak_from_this(), key, std::move(callback), interval,
+                                                 repeat, delay, !running_);
+}
+
+void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {
+    // A delay of 0 still waits for the next frame.
+    Director::instance().getScheduler().schedule(this, weak_from_this(), key, std::move(callback), delay, 0,
+                                                 0, !running_);
+}
+
+void Node::unschedule(const std::string& key) {
+    Director::instance().getScheduler().unschedule(this, key);
+}
+
+bool Node::isScheduled(const std::string& key) const {
+    return Director::instance().getScheduler().isScheduled(this, key);
+}
+
+void Node::unscheduleAllCallbacks() {
+    Director::instance().getScheduler().unscheduleAllForOwner(this);
+}
+
+void Node::pause() {
+    Director::instance().getScheduler().pauseOwner(this);
+    Director::instance().getActionManager().pauseTarget(this);
+}
+
+void Node::resume() {
+    Director::instance().getScheduler().resumeOwner(this);
+    Director::instance().getActionManager().resumeTarget(this);
+}
+
+Action* Node::runAction(std::shared_ptr<Action> action) {
+    Action* raw = action.get();
+    Director::instance().getActionManager().addAction(std::move(action), this, !running_);
+    return raw;
+}
+
+void Node::stopAllActions() {
+    Director::instance().getActionManager().removeAllActionsFromTarget(this);
+}
+void Node::stopAction(Action* action) {
+    Director::instance().getActionManager().removeAction(action);
+}
+void Node::stopActionByTag(int tag) {
+    Director::instance().getActionManager().removeActionByTag(tag, this);
+}
+Action* Node::getActionByTag(int tag) const {
+    return Director::instance().getActionManager().getActionByTag(tag, this);
+}
+size_t Node::getNumberOfRunningActions() const {
+    return Director::instance().getActionManager().getNumberOfRunningActionsInTarget(this);
+}
+
+VisitState Node::ownState(const VisitState& parentState) const {
+    VisitState own;
+    own.toTarget = parentState.toTarget.then(nodeToParentTransform());
+    own.opacity = mul255(opacity_, parentState.opacity);
+    own.color = multiply(color_, parentState.color);
+    return own;
+}
+
+VisitState Node::childState(const VisitState& own) const {
+    VisitState state = own;
+    if (!cascadeOpacity_) state.opacity = 255;
+    if (!cascadeColor_) state.color = Color3B::WHITE;
+    return state;
+}
+
+void Node::visitChildrenAndSelf(Renderer& renderer, const VisitState& own) {
+    sortChildrenIfNeeded();
+    VisitState forChildren = childState(own);
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i)
+        children_[i]->visit(renderer, forChildren);
+    draw(renderer, own);
+    for (; i < children_.size(); ++i)
+        children_[i]->visit(renderer, forChildren);
+}
+
+void Node::visit(Renderer& renderer, const VisitState& parentState) {
+    if (!visible_) return;
+    visitChildrenAndSelf(renderer, ownState(parentState));
+}
+
+void Node::draw(Renderer&, const VisitState&) {}
+
+} // namespace engine

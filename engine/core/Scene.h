@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Node.h"
+
+namespace engine {
+
+// The root of what is on screen; the director runs one at a time. Its
+// content size is the design resolution.
+class Scene : public Node {
+public:
+    static std::shared_ptr<Scene> create();
+    Scene();
+};
+
+} // namespace engine

@@ -1,0 +1,157 @@
+#include "engine/core/Scheduler.h"
+
+#include <algorithm>
+
+namespace engine {
+
+bool Scheduler::paused(const void* owner) const {
+    auto it = pausedOwners_.find(owner);
+    return it != pausedOwners_.end() && it->second;
+}
+
+void Scheduler::scheduleUpdate(const void* owner, std::weak_ptr<void> keepAlive, int priority,
+                               Callback callback, bool startPaused) {
+    unscheduleUpdate(owner);
+    if (startPaused) pausedOwners_[owner] = true;
+    UpdateEntry entry{owner, std::move(keepAlive), priority, std::move(callback), nextSequence_++};
+    if (updating_) {
+        pendingUpdates_.push_back(std::move(entry));
+        return;
+    }
+    auto pos = std::upper_bound(updates_.begin(), updates_.end(), entry, [](const auto& a, const auto& b) {
+        return a.priority < b.priority || (a.priority == b.priority && a.sequence < b.sequence);
+    });
+    updates_.insert(pos, std::move(entry));
+}
+
+void Scheduler::unscheduleUpdate(const void* owner) {
+    for (auto* list : {&updates_, &pendingUpdates_}) {
+        for (auto& e : *list)
+            if (e.owner == owner) e.removed = true;
+    }
+    if (!updating_) compact();
+}
+
+void Scheduler::schedule(const void* owner, std::weak_ptr<void> keepAlive, const std::string& key,
+                         Callback callback, float interval, unsigned repeat, float delay, bool startPaused) {
+    unschedule(owner, key);
+    if (startPaused) pausedOwners_[owner] = true;
+    Timer timer{owner,
+                std::move(keepAlive),
+                key,
+                std::move(callback),
+                std::max(0.0, static_cast<double>(interval)),
+                std::max(0.0, static_cast<double>(delay)),
+                0,
+                repeat,
+                0,
+                delay > 0};
+    if (updating_)
+        pendingTimers_.push_back(std::move(timer));
+    else
+        timers_.push_back(std::move(timer));
+}
+
+void Scheduler::unschedule(const void* owner, const std::string& key) {
+    for (auto* list : {&timers_, &pendingTimers_}) {
+        for (auto& t : *list)
+            if (t.owner == owner && t.key == key) t.removed = true;
+    }
+    if (!updating_) compact();
+}
+
+bool Scheduler::isScheduled(const void* owner, const std::string& key) const {
+    for (const auto* list : {&timers_, &pendingTimers_}) {
+        for (const auto& t : *list)
+            if (t.owner == owner && t.key == key && !t.removed) return true;
+    }
+    return false;
+}
+
+void Scheduler::unscheduleAllForOwner(const void* owner) {
+    for (auto* list : {&updates_, &pendingUpdates_}) {
+        for (auto& e : *list)
+            if (e.owner == owner) e.removed = true;
+    }
+    for (auto* list : {&timers_, &pendingTimers_}) {
+        for (auto& t : *list)
+            if (t.owner == owner) t.removed = true;
+    }
+    pausedOwners_.erase(owner);
+    if (!updating_) compact();
+}
+
+void Scheduler::unscheduleAll() {
+    for (auto& e : updates_)
+        e.removed = true;
+    for (auto& t : timers_)
+        t.removed = true;
+    pendingUpdates_.clear();
+    pendingTimers_.clear();
+    pausedOwners_.clear();
+    if (!updating_) compact();
+}
+
+void Scheduler::pauseOwner(const void* owner) {
+    pausedOwners_[owner] = true;
+}
+void Scheduler::resumeOwner(const void* owner) {
+    pausedOwners_.erase(owner);
+}
+bool Scheduler::isOwnerPaused(const void* owner) const {
+    return paused(owner);
+}
+
+void Scheduler::runTimer(Timer& timer, float dt) {
+    timer.elapsed += dt;
+    double due = timer.waitingForDelay ? timer.delay : timer.interval;
+    // An interval of 0 fires every frame, but never more than once a frame.
+    if (timer.elapsed + kTimeEpsilon < due) return;
+    float passed = static_cast<float>(timer.elapsed);
+    timer.elapsed = due > 0 ? std::max(0.0, timer.elapsed - due) : 0;
+    timer.waitingForDelay = false;
+    ++timer.timesExecuted;
+    bool last = timer.repeat != kRepeatForever && timer.timesExecuted > timer.repeat;
+    if (last) timer.removed = true;
+    // The callback may destroy the owner's other entries; keep a copy of it.
+    auto keep = timer.keepAlive.lock();
+    Callback callback = timer.callback;
+    callback(passed);
+}
+
+void Scheduler::update(float dt) {
+    updating_ = true;
+    for (size_t i = 0; i < updates_.size(); ++i) {
+        if (updates_[i].removed || paused(updates_[i].owner)) continue;
+        auto keep = updates_[i].keepAlive.lock();
+        Callback callback = updates_[i].callback;
+        callback(dt);
+    }
+    for (size_t i = 0; i < timers_.size(); ++i) {
+        if (timers_[i].removed || paused(timers_[i].owner)) continue;
+        // runTimer may append to pendingTimers_, never to timers_, so the
+        // reference stays valid.
+        runTimer(timers_[i], dt);
+    }
+    updating_ = false;
+    compact();
+}
+
+void Scheduler::compact() {
+    std::erase_if(updates_, [](const UpdateEntry& e) { return e.removed; });
+    std::erase_if(timers_, [](const Timer& t) { return t.removed; });
+    auto updates = std::move(pendingUpdates_);
+    pendingUpdates_.clear();
+    for (auto& e : updates) {
+        if (e.removed) continue;
+        auto pos = std::upper_bound(updates_.begin(), updates_.end(), e, [](const auto& a, const auto& b) {
+            return a.priority < b.priority || (a.priority == b.priority && a.sequence < b.sequence);
+        });
+        updates_.insert(pos, std::move(e));
+    }
+    for (auto& t : pendingTimers_)
+        if (!t.removed) timers_.push_back(std::move(t));
+    pendingTimers_.clear();
+}
+
+} // namespace engine

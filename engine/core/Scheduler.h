@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// Per-frame updates and timers, keyed by an owner (usually a node). Time is
+// what the director hands to update(): exactly 1/60 s per frame in the
+// headless host, so timers fire on exact frames. Callbacks may schedule and
+// unschedule anything, including themselves, while they run.
+class Scheduler {
+public:
+    using Callback = std::function<void(float)>;
+    static constexpr unsigned kRepeatForever = 0xFFFFFFFEu;
+    // Slack for the sum of float frame steps (1/60 is not exact in binary).
+    static constexpr double kTimeEpsilon = 1e-5;
+
+    // `keepAlive`, when set, is locked while the owner's callbacks run, so an
+    // owner cannot be destroyed under its own callback.
+    void scheduleUpdate(const void* owner, std::weak_ptr<void> keepAlive, int priority, Callback callback,
+                        bool paused);
+    void unscheduleUpdate(const void* owner);
+    // First call after `delay` (0: after `interval`), then every `interval`
+    // seconds (0: every frame), `repeat` times more (kRepeatForever: no end).
+    // An existing timer with the same owner and key is replaced.
+    void schedule(const void* owner, std::weak_ptr<void> keepAlive, const std::string& key, Callback callback,
+                  float interval, unsigned repeat, float delay, bool paused);
+    void unschedule(const void* owner, const std::string& key);
+    bool isScheduled(const void* owner, const std::string& key) const;
+    void unscheduleAllForOwner(const void* owner);
+    void unscheduleAll();
+
+    void pauseOwner(const void* owner);
+    void resumeOwner(const void* owner);
+    bool isOwnerPaused(const void* owner) const;
+
+    void update(float dt);
+
+private:
+    struct UpdateEntry {
+        const void* owner;
+        std::weak_ptr<void> keepAlive;
+        int priority;
+        Callback callback;
+        uint64_t sequence;
+        bool removed = false;
+    };
+    struct Timer {
+        const void* owner;
+        std::weak_ptr<void> keepAlive;
+        std::string key;
+        Callback callback;
+        double interval;
+        double delay;
+        double elapsed = 0;
+        unsigned repeat;
+        unsigned timesExecuted = 0;
+        bool waitingForDelay;
+        bool removed = false;
+    };
+
+    bool paused(const void* owner) const;
+    void runTimer(Timer& timer, float dt);
+    void compact();
+
+    std::vector<UpdateEntry> updates_;
+    std::vector<UpdateEntry> pendingUpdates_;
+    std::vector<Timer> timers_;
+    std::vector<Timer> pendingTimers_;
+    std::unordered_map<const void*, bool> pausedOwners_;
+    uint64_t nextSequence_ = 0;
+    bool updating_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,65 @@
+#include "engine/render/FontResolver.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include "engine/core/Log.h"
+#include "engine/io/FileUtils.h"
+
+namespace engine {
+
+FontResolver& FontResolver::instance() {
+    static FontResolver resolver;
+    return resolver;
+}
+
+void FontResolver::setFallbackPattern(std::string pattern) {
+    pattern_ = std::move(pattern);
+    fallbackSearched_ = false;
+    fallback_.clear();
+    resolved_.clear();
+}
+
+namespace {
+std::string matchFont(const std::string& pattern) {
+    if (!FcInit()) return {};
+    std::string path;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+    if (!pat) return {};
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    if (match) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            path = reinterpret_cast<const char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return path;
+}
+} // namespace
+
+const std::string& FontResolver::fallbackFont() {
+    if (!fallbackSearched_) {
+        fallbackSearched_ = true;
+        fallback_ = matchFont(pattern_);
+        if (fallback_.empty()) fallback_ = matchFont(":lang=ja");
+        if (fallback_.empty()) logError("no font with Japanese glyphs found through fontconfig");
+    }
+    return fallback_;
+}
+
+std::string FontResolver::resolve(const std::string& fontName) {
+    if (auto it = resolved_.find(fontName); it != resolved_.end()) return it->second;
+    std::string path;
+    if (!fontName.empty()) path = FileUtils::instance().fullPathForFilename(fontName);
+    if (path.empty()) {
+        path = fallbackFont();
+        if (!fontName.empty()) logInfo("font " + fontName + " not found; using " + path);
+    }
+    resolved_[fontName] = path;
+    return path;
+}
+
+} // namespace engine

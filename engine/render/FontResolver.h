@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+
+// Turns the font name a label asks for into a font file. Names found through
+// the file search paths are used as they are; anything else (a font the
+// content names but this machine lacks) falls back to a CJK font found with
+// fontconfig, so Japanese text always renders.
+class FontResolver {
+public:
+    static FontResolver& instance();
+
+    // Full path of a font file, or empty when not even a fallback exists.
+    std::string resolve(const std::string& fontName);
+    // The CJK fallback (IPAGothic when installed); empty when fontconfig
+    // knows no font with Japanese coverage.
+    const std::string& fallbackFont();
+    // Fontconfig pattern of the fallback; "IPAGothic:lang=ja" by default.
+    void setFallbackPattern(std::string pattern);
+
+private:
+    std::unordered_map<std::string, std::string> resolved_;
+    std::string pattern_ = "IPAGothic:lang=ja";
+    std::string fallback_;
+    bool fallbackSearched_ = false;
+};
+
+} // namespace engine

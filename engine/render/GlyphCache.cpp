@@ -1,0 +1,165 @@
+#include "engine/render/GlyphCache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/render/FontResolver.h"
+
+namespace engine {
+
+namespace {
+// Decodes UTF-8 leniently: a broken sequence yields U+FFFD and moves on.
+uint32_t nextCodepoint(std::string_view text, size_t& i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i++);
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    uint32_t cp = c & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= text.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (byte(i++) & 0x3F);
+    }
+    return cp;
+}
+
+Image toImage(SDL_Surface* surface) {
+    if (!surface) return {};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    if (!rgba) return {};
+    Image image(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(image.row(y),
+                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
+                    static_cast<size_t>(rgba->w) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return image;
+}
+} // namespace
+
+GlyphCache& GlyphCache::instance() {
+    static GlyphCache cache;
+    return cache;
+}
+
+GlyphCache::GlyphCache() {
+    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+        logError(std::string("cannot start the font renderer: ") + TTF_GetError());
+        return;
+    }
+    ttfReady_ = true;
+}
+
+GlyphCache::~GlyphCache() {
+    runs_.clear();
+    for (auto& [key, font] : fonts_)
+        if (font) TTF_CloseFont(font);
+    fonts_.clear();
+}
+
+void GlyphCache::clear() {
+    runs_.clear();
+    ages_.clear();
+}
+
+TTF_Font* GlyphCache::font(const std::string& path, int size, int outline) {
+    if (!ttfReady_ || path.empty()) return nullptr;
+    size = std::clamp(size, 1, 1000);
+    auto key = std::make_tuple(path, size, outline);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+    if (!f) {
+        logError("cannot open font " + path + ": " + TTF_GetError());
+    } else {
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        if (outline > 0) TTF_SetFontOutline(f, outline);
+    }
+    fonts_[key] = f;
+    return f;
+}
+
+TTF_Font* GlyphCache::fontFor(const std::string& path, int size, int outline, std::string_view text) {
+    TTF_Font* asked = font(path, size, outline);
+    const std::string& fallback = FontResolver::instance().fallbackFont();
+    if (asked && path != fallback) {
+        for (size_t i = 0; i < text.size();) {
+            uint32_t cp = nextCodepoint(text, i);
+            if (cp < 0x20) continue;
+            if (!TTF_GlyphIsProvided32(asked, cp)) return font(fallback, size, outline);
+        }
+    }
+    return asked ? asked : font(fallback, size, outline);
+}
+
+int GlyphCache::measure(const std::string& fontPath, int size, std::string_view text) {
+    TTF_Font* f = fontFor(fontPath, size, 0, text);
+    if (!f || text.empty()) return 0;
+    std::string s(text);
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+int GlyphCache::lineHeight(const std::string& fontPath, int size) {
+    TTF_Font* f = font(fontPath, size, 0);
+    if (!f) f = font(FontResolver::instance().fallbackFont(), size, 0);
+    return f ? TTF_FontLineSkip(f) : size;
+}
+
+int GlyphCache::ascent(const std::string& fontPath, int size) {
+    TTF_Font* f = font(fontPath, size, 0);
+    if (!f) f = font(FontResolver::instance().fallbackFont(), size, 0);
+    return f ? TTF_FontAscent(f) : size;
+}
+
+const GlyphCache::Run& GlyphCache::run(const std::string& fontPath, int size, int outline,
+                                       std::string_view text) {
+    std::string key;
+    key.reserve(fontPath.size() + text.size() + 16);
+    key.append(fontPath).push_back('\0');
+    key.append(std::to_string(size)).push_back('\0');
+    key.append(std::to_string(outline)).push_back('\0');
+    key.append(text);
+    if (auto it = runs_.find(key); it != runs_.end()) {
+        ages_.splice(ages_.begin(), ages_, it->second.age);
+        return it->second.run;
+    }
+    Run run;
+    std::string s(text);
+    if (TTF_Font* f = fontFor(fontPath, size, 0, text)) {
+        run.height = TTF_FontHeight(f);
+        if (!s.empty() && s.find('\0') == std::string::npos) {
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(f, s.c_str(), &w, &h) == 0) run.width = w;
+            Image fill = toImage(TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255}));
+            if (!fill.empty()) {
+                run.height = fill.height();
+                run.fill = Texture::create(std::move(fill));
+            }
+            if (outline > 0) {
+                if (TTF_Font* o = fontFor(fontPath, size, outline, text)) {
+                    Image border =
+                        toImage(TTF_RenderUTF8_Blended(o, s.c_str(), SDL_Color{255, 255, 255, 255}));
+                    if (!border.empty()) run.outline = Texture::create(std::move(border));
+                }
+            }
+        }
+    }
+    if (runs_.size() >= capacity_ && !ages_.empty()) {
+        runs_.erase(ages_.back());
+        ages_.pop_back();
+    }
+    ages_.push_front(key);
+    auto& entry = runs_[key];
+    entry.run = std::move(run);
+    entry.age = ages_.begin();
+    return entry.run;
+}
+
+} // namespace engine

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Color.h"
+
+namespace engine {
+
+// A picture in memory: rows from the top, pixels as R, G, B, A bytes
+// (a uint32_t holds R in its lowest byte), straight alpha unless the owner
+// says otherwise.
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height, Color4B fill = Color4B::TRANSPARENT);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ <= 0 || height_ <= 0; }
+    uint32_t* data() { return pixels_.data(); }
+    const uint32_t* data() const { return pixels_.data(); }
+    uint32_t* row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+    const uint32_t* row(int y) const {
+        return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+    }
+    // Out-of-range reads give transparent black; writes are ignored.
+    Color4B pixel(int x, int y) const;
+    void setPixel(int x, int y, Color4B color);
+    void fill(Color4B color);
+
+    // PNG, JPEG and the other formats SDL_image reads. On failure `error`
+    // (when given) says why.
+    static std::optional<Image> decode(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+    // Reads through the file search paths.
+    static std::optional<Image> load(const std::string& name, std::string* error = nullptr);
+    std::vector<uint8_t> encodePng() const;
+    // Written atomically; false (and an error logged) when it fails.
+    bool writePng(const std::string& path) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint32_t> pixels_;
+};
+
+constexpr uint32_t packColor(Color4B c) {
+    return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
+           static_cast<uint32_t>(c.a) << 24;
+}
+constexpr Color4B unpackColor(uint32_t p) {
+    return {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
+            static_cast<uint8_t>(p >> 24)};
+}
+
+} // namespace engine

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Node.h"
+#include "engine/render/GlyphCache.h"
+#include "engine/render/TTFConfig.h"
+#include "engine/render/TextAlignment.h"
+
+namespace engine {
+
+// Text in a TrueType font. The content size follows the text (or is the
+// given dimensions); lines break at "\n" and, with a width limit, before
+// the word (or, for text without spaces, the character) that would overflow.
+// Rendered lines are cached (GlyphCache), so changing a label back and forth
+// between texts it showed before, or changing its colour, renders nothing.
+class Label : public Node {
+public:
+    static std::shared_ptr<Label> create();
+    static std::shared_ptr<Label> createWithTTF(const TTFConfig& config, const std::string& text,
+                                                TextHAlignment alignment = TextHAlignment::Left,
+                                                int maxLineWidth = 0);
+    static std::shared_ptr<Label> createWithTTF(const std::string& text, const std::string& fontFile,
+                                                float fontSize, const Size& dimensions = {},
+                                                TextHAlignment hAlignment = TextHAlignment::Left,
+                                                TextVAlignment vAlignment = TextVAlignment::Top);
+
+    Label();
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return text_; }
+    void setTTFConfig(const TTFConfig& config);
+    const TTFConfig& getTTFConfig() const { return config_; }
+
+    void setTextColor(Color4B color) { textColor_ = color; }
+    Color4B getTextColor() const { return textColor_; }
+    // Sets the outline width of the font too.
+    void enableOutline(Color4B color, int width);
+    Color4B getOutlineColor() const { return outlineColor_; }
+    // Removes the outline.
+    void disableEffect();
+
+    void setAlignment(TextHAlignment h);
+    void setAlignment(TextHAlignment h, TextVAlignment v);
+    void setHorizontalAlignment(TextHAlignment h) { setAlignment(h, vAlignment_); }
+    void setVerticalAlignment(TextVAlignment v) { setAlignment(hAlignment_, v); }
+    TextHAlignment getHorizontalAlignment() const { return hAlignment_; }
+    TextVAlignment getVerticalAlignment() const { return vAlignment_; }
+    // A width of 0 means no limit; a height of 0 follows the text.
+    void setDimensions(float width, float height);
+    Size getDimensions() const { return dimensions_; }
+    void setMaxLineWidth(float width);
+    float getMaxLineWidth() const { return maxLineWidth_; }
+    // Distance between baselines; 0 uses the font's own.
+    void setLineHeight(float height);
+    float getLineHeight() const;
+    size_t getLineCount() const { return lines_.size(); }
+
+    void draw(Renderer& renderer, const VisitState& state) override;
+
+private:
+    struct Line {
+        GlyphCache::Run run;
+        float x = 0; // left edge in content space
+    };
+    void relayout();
+    std::vector<std::string> wrap(const std::string& fontPath, int size) const;
+
+    std::string text_;
+    TTFConfig config_;
+    std::string resolvedFont_;
+    Color4B textColor_ = Color4B::WHITE;
+    Color4B outlineColor_ = Color4B::BLACK;
+    TextHAlignment hAlignment_ = TextHAlignment::Left;
+    TextVAlignment vAlignment_ = TextVAlignment::Top;
+    Size dimensions_;
+    float maxLineWidth_ = 0;
+    float lineHeight_ = 0;
+    float fontLineHeight_ = 0;
+    float blockTop_ = 0; // top of the first line in content space
+    std::vector<Line> lines_;
+};
+
+} // namespace engine

@@ -1,0 +1,108 @@
+#pragma once
+
+// Pixel arithmetic of the software rasterizer: 8-bit channels, two channels
+// per 32-bit multiply where it pays.
+
+#include <cstdint>
+
+#include "engine/render/BlendFunc.h"
+
+namespace engine::pixel {
+
+constexpr uint32_t kLanes = 0x00FF00FFu;
+
+// (x * a) / 255 rounded, for two 8-bit lanes at once (x masked with kLanes).
+inline uint32_t scaleLanes(uint32_t lanes, uint32_t a) {
+    uint32_t v = lanes * a + 0x00800080u;
+    return ((v + ((v >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+inline uint32_t div255(uint32_t v) {
+    v += 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+// Straight-alpha "over": colour = s*a + d*(1-a); alpha = a + da*(1-a).
+inline uint32_t over(uint32_t s, uint32_t d) {
+    uint32_t a = s >> 24;
+    if (a == 255) return s;
+    if (a == 0) return d;
+    uint32_t ia = 255 - a;
+    uint32_t rb = (s & kLanes) * a + (d & kLanes) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & kLanes)) >> 8) & kLanes;
+    uint32_t g = ((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * ia;
+    g = div255(g);
+    uint32_t da = d >> 24;
+    uint32_t oa = a + div255(da * ia);
+    return rb | (g << 8) | (oa << 24);
+}
+
+// Premultiplied "over": every channel = s + d*(1-a), saturated.
+inline uint32_t overPremultiplied(uint32_t s, uint32_t d) {
+    uint32_t a = s >> 24;
+    if (a == 255) return s;
+    uint32_t ia = 255 - a;
+    uint32_t rb = (s & kLanes) + scaleLanes(d & kLanes, ia);
+    uint32_t ag = ((s >> 8) & kLanes) + scaleLanes((d >> 8) & kLanes, ia);
+    rb = (rb | (((rb & 0x01000100u) >> 8) * 0xFF)) & kLanes;
+    ag = (ag | (((ag & 0x01000100u) >> 8) * 0xFF)) & kLanes;
+    return rb | (ag << 8);
+}
+
+// Multiplies every channel by the matching channel of `m`.
+inline uint32_t modulate(uint32_t s, uint32_t m) {
+    uint32_t r = div255((s & 0xFF) * (m & 0xFF));
+    uint32_t g = div255(((s >> 8) & 0xFF) * ((m >> 8) & 0xFF));
+    uint32_t b = div255(((s >> 16) & 0xFF) * ((m >> 16) & 0xFF));
+    uint32_t a = div255((s >> 24) * (m >> 24));
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+inline uint32_t factor(BlendFactor f, uint32_t sc, uint32_t sa, uint32_t dc, uint32_t da) {
+    switch (f) {
+    case BlendFactor::Zero: return 0;
+    case BlendFactor::One: return 255;
+    case BlendFactor::SrcColor: return sc;
+    case BlendFactor::OneMinusSrcColor: return 255 - sc;
+    case BlendFactor::SrcAlpha: return sa;
+    case BlendFactor::OneMinusSrcAlpha: return 255 - sa;
+    case BlendFactor::DstColor: return dc;
+    case BlendFactor::OneMinusDstColor: return 255 - dc;
+    case BlendFactor::DstAlpha: return da;
+    case BlendFactor::OneMinusDstAlpha: return 255 - da;
+    }
+    return 0;
+}
+
+// Any blend function; alpha composes as a + da*(1-a).
+inline uint32_t blendGeneric(uint32_t s, uint32_t d, BlendFunc f) {
+    uint32_t sa = s >> 24, da = d >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        uint32_t v = div255(sc * factor(f.src, sc, sa, dc, da)) + div255(dc * factor(f.dst, sc, sa, dc, da));
+        out |= (v > 255 ? 255 : v) << shift;
+    }
+    uint32_t oa = sa + div255(da * (255 - sa));
+    return out | (oa << 24);
+}
+
+// d moved towards b by coverage c (0..255).
+inline uint32_t lerp(uint32_t d, uint32_t b, uint32_t c) {
+    if (c >= 255) return b;
+    if (c == 0) return d;
+    uint32_t ic = 255 - c;
+    uint32_t rb = scaleLanes(b & kLanes, c) + scaleLanes(d & kLanes, ic);
+    uint32_t ag = scaleLanes((b >> 8) & kLanes, c) + scaleLanes((d >> 8) & kLanes, ic);
+    return (rb & kLanes) | ((ag & kLanes) << 8);
+}
+
+enum class BlendKind { Over, OverPremultiplied, Generic };
+
+inline BlendKind classify(BlendFunc f) {
+    if (f == BlendFunc::ALPHA_NON_PREMULTIPLIED) return BlendKind::Over;
+    if (f == BlendFunc::ALPHA_PREMULTIPLIED) return BlendKind::OverPremultiplied;
+    return BlendKind::Generic;
+}
+
+} // namespace engine::pixel

@@ -1,0 +1,268 @@
+#include "engine/render/SoftwareRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/PixelOps.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+using pixel::BlendKind;
+
+namespace {
+int pixelEdge(float v) {
+    // The first pixel whose centre is at or after v.
+    float e = std::ceil(v - 0.5f);
+    if (e < -1e8f) return -100000000;
+    if (e > 1e8f) return 100000000;
+    return static_cast<int>(e);
+}
+
+inline uint32_t bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+    using pixel::kLanes;
+    uint32_t ix = 256 - fx, iy = 256 - fy;
+    uint32_t topRb = (((p00 & kLanes) * ix + (p10 & kLanes) * fx) >> 8) & kLanes;
+    uint32_t topAg = ((((p00 >> 8) & kLanes) * ix + ((p10 >> 8) & kLanes) * fx) >> 8) & kLanes;
+    uint32_t botRb = (((p01 & kLanes) * ix + (p11 & kLanes) * fx) >> 8) & kLanes;
+    uint32_t botAg = ((((p01 >> 8) & kLanes) * ix + ((p11 >> 8) & kLanes) * fx) >> 8) & kLanes;
+    uint32_t rb = ((topRb * iy + botRb * fy) >> 8) & kLanes;
+    uint32_t ag = ((topAg * iy + botAg * fy) >> 8) & kLanes;
+    return rb | (ag << 8);
+}
+} // namespace
+
+SoftwareRenderer::SoftwareRenderer(Image& target) : target_(&target) {}
+
+void SoftwareRenderer::clear(Color4B color) {
+    target_->fill(color);
+}
+
+SoftwareRenderer::Box SoftwareRenderer::coveredPixels(Vec2 a, Vec2 b) const {
+    Box box{pixelEdge(std::min(a.x, b.x)), pixelEdge(std::min(a.y, b.y)), pixelEdge(std::max(a.x, b.x)),
+            pixelEdge(std::max(a.y, b.y))};
+    Box clip = clipBox();
+    return {std::max(box.x0, clip.x0), std::max(box.y0, clip.y0), std::min(box.x1, clip.x1),
+            std::min(box.y1, clip.y1)};
+}
+
+void SoftwareRenderer::pushClip(Vec2 cornerA, Vec2 cornerB) {
+    Box box = coveredPixels(cornerA, cornerB);
+    if (box.empty()) box = {0, 0, 0, 0};
+    clips_.push_back(box);
+}
+
+void SoftwareRenderer::popClip() {
+    if (!clips_.empty()) clips_.pop_back();
+}
+
+void SoftwareRenderer::blendRow(uint32_t* dst, const uint32_t* src, int count, BlendFunc blend) {
+    switch (pixel::classify(blend)) {
+    case BlendKind::Over:
+        for (int i = 0; i < count; ++i)
+            dst[i] = pixel::over(src[i], dst[i]);
+        break;
+    case BlendKind::OverPremultiplied:
+        for (int i = 0; i < count; ++i)
+            dst[i] = pixel::overPremultiplied(src[i], dst[i]);
+        break;
+    case BlendKind::Generic:
+        for (int i = 0; i < count; ++i)
+            dst[i] = pixel::blendGeneric(src[i], dst[i], blend);
+        break;
+    }
+}
+
+void SoftwareRenderer::fillRow(uint32_t* dst, int count, uint32_t color, BlendFunc blend, uint32_t coverage) {
+    if (count <= 0 || coverage == 0) return;
+    switch (pixel::classify(blend)) {
+    case BlendKind::Over: {
+        uint32_t a = pixel::div255((color >> 24) * coverage);
+        if (a == 0) return;
+        if (a == 255) {
+            std::fill(dst, dst + count, color);
+            return;
+        }
+        uint32_t ia = 255 - a;
+        uint32_t srb = (color & pixel::kLanes) * a + 0x00800080u;
+        uint32_t sg = ((color >> 8) & 0xFF) * a + 128;
+        for (int i = 0; i < count; ++i) {
+            uint32_t d = dst[i];
+            uint32_t rb = srb + (d & pixel::kLanes) * ia;
+            rb = ((rb + ((rb >> 8) & pixel::kLanes)) >> 8) & pixel::kLanes;
+            uint32_t g = sg + ((d >> 8) & 0xFF) * ia;
+            g = ((g + (g >> 8)) >> 8) & 0xFF;
+            uint32_t da = d >> 24;
+            uint32_t oa = a + pixel::div255(da * ia);
+            dst[i] = rb | (g << 8) | (oa << 24);
+        }
+        return;
+    }
+    case BlendKind::OverPremultiplied: {
+        uint32_t c = coverage >= 255 ? color
+                                     : pixel::scaleLanes(color & pixel::kLanes, coverage) |
+                                           (pixel::scaleLanes((color >> 8) & pixel::kLanes, coverage) << 8);
+        for (int i = 0; i < count; ++i)
+            dst[i] = pixel::overPremultiplied(c, dst[i]);
+        return;
+    }
+    case BlendKind::Generic:
+        for (int i = 0; i < count; ++i)
+            dst[i] = pixel::lerp(dst[i], pixel::blendGeneric(color, dst[i], blend), coverage);
+        return;
+    }
+}
+
+void SoftwareRenderer::fillRect(Vec2 cornerA, Vec2 cornerB, Color4B color, BlendFunc blend) {
+    Box box = coveredPixels(cornerA, cornerB);
+    if (box.empty()) return;
+    uint32_t packed = packColor(color);
+    for (int y = box.y0; y < box.y1; ++y)
+        fillRow(target_->row(y) + box.x0, box.x1 - box.x0, packed, blend, 255);
+}
+
+void SoftwareRenderer::fillEllipse(Vec2 center, float radiusX, float radiusY, Color4B color,
+                                   BlendFunc blend) {
+    if (!(radiusX > 0) || !(radiusY > 0)) return;
+    Box box = coveredPixels({center.x - radiusX - 1, center.y - radiusY - 1},
+                            {center.x + radiusX + 1, center.y + radiusY + 1});
+    if (box.empty()) return;
+    uint32_t packed = packColor(color);
+    // Distance to the edge in pixels, measured along the smaller radius.
+    float r = std::min(radiusX, radiusY);
+    float outer = 1 + 0.5f / r, inner = std::max(0.0f, 1 - 0.5f / r);
+    for (int y = box.y0; y < box.y1; ++y) {
+        float ny = (static_cast<float>(y) + 0.5f - center.y) / radiusY;
+        float ny2 = ny * ny;
+        if (ny2 >= outer * outer) continue;
+        float outerHalf = std::sqrt(outer * outer - ny2) * radiusX;
+        float innerHalf = ny2 < inner * inner ? std::sqrt(inner * inner - ny2) * radiusX : -1;
+        int x0 = std::max(box.x0, pixelEdge(center.x - outerHalf));
+        int x1 = std::min(box.x1, pixelEdge(center.x + outerHalf));
+        int i0 = innerHalf >= 0 ? std::clamp(pixelEdge(center.x - innerHalf), x0, x1) : x1;
+        int i1 = innerHalf >= 0 ? std::clamp(pixelEdge(center.x + innerHalf), i0, x1) : x1;
+        uint32_t* row = target_->row(y);
+        auto edgePixel = [&](int x) {
+            float nx = (static_cast<float>(x) + 0.5f - center.x) / radiusX;
+            float distance = (std::sqrt(nx * nx + ny2) - 1) * r;
+            float cover = std::clamp(0.5f - distance, 0.0f, 1.0f);
+            fillRow(row + x, 1, packed, blend, static_cast<uint32_t>(std::lround(cover * 255)));
+        };
+        for (int x = x0; x < i0; ++x)
+            edgePixel(x);
+        fillRow(row + i0, i1 - i0, packed, blend, 255);
+        for (int x = std::max(i1, i0); x < x1; ++x)
+            edgePixel(x);
+    }
+}
+
+void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, Vec2 topLeft, Vec2 bottomRight,
+                                   Color4B modulate, BlendFunc blend, bool linearFilter) {
+    const Image& image = texture.image();
+    if (image.empty() || modulate.a == 0) return;
+    float dw = bottomRight.x - topLeft.x, dh = bottomRight.y - topLeft.y;
+    if (std::abs(dw) < 1e-6f || std::abs(dh) < 1e-6f) return;
+    // Texels that the source rectangle may use.
+    int sL = std::clamp(static_cast<int>(std::floor(source.minX())), 0, image.width());
+    int sR = std::clamp(static_cast<int>(std::ceil(source.maxX())), 0, image.width());
+    int sT = std::clamp(static_cast<int>(std::floor(source.minY())), 0, image.height());
+    int sB = std::clamp(static_cast<int>(std::ceil(source.maxY())), 0, image.height());
+    if (sL >= sR || sT >= sB) return;
+    Box box = coveredPixels(topLeft, bottomRight);
+    if (box.empty()) return;
+
+    BlendKind kind = pixel::classify(blend);
+    bool skipTransparent =
+        kind == BlendKind::Over || (kind == BlendKind::OverPremultiplied && texture.hasPremultipliedAlpha());
+    uint32_t mod = packColor(modulate);
+    bool plain = mod == 0xFFFFFFFFu;
+    float du = source.size.width / dw, dv = source.size.height / dh;
+    // Texel coordinate of the centre of pixel 0.
+    float u0 = source.minX() + (0.5f - topLeft.x) * du;
+    float v0 = source.minY() + (0.5f - topLeft.y) * dv;
+
+    float iuF = std::round(u0 - 0.5f), ivF = std::round(v0 - 0.5f);
+    bool exact = std::abs(du - 1) < 1e-5f && std::abs(dv - 1) < 1e-5f && std::abs(u0 - 0.5f - iuF) < 1e-3f &&
+                 std::abs(v0 - 0.5f - ivF) < 1e-3f;
+    if (exact) {
+        int iu = static_cast<int>(iuF), iv = static_cast<int>(ivF);
+        int x0 = std::max(box.x0, sL - iu), x1 = std::min(box.x1, sR - iu);
+        int y0 = std::max(box.y0, sT - iv), y1 = std::min(box.y1, sB - iv);
+        if (x0 >= x1 || y0 >= y1) return;
+        bool copy = plain && kind == BlendKind::Over && texture.isOpaque();
+        const auto* spans = skipTransparent ? &texture.rowSpans() : nullptr;
+        for (int y = y0; y < y1; ++y) {
+            int ty = y + iv;
+            int a = x0, b = x1;
+            if (spans) {
+                const auto& span = (*spans)[static_cast<size_t>(ty)];
+                a = std::max(a, span.first - iu);
+                b = std::min(b, span.last - iu);
+                if (a >= b) continue;
+            }
+            const uint32_t* src = image.row(ty) + (a + iu);
+            uint32_t* dst = target_->row(y) + a;
+            int n = b - a;
+            if (copy) {
+                std::memcpy(dst, src, static_cast<size_t>(n) * 4);
+            } else if (plain) {
+                blendRow(dst, src, n, blend);
+            } else {
+                line_.resize(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    line_[static_cast<size_t>(i)] = pixel::modulate(src[i], mod);
+                blendRow(dst, line_.data(), n, blend);
+            }
+        }
+        return;
+    }
+
+    int n = box.x1 - box.x0;
+    line_.resize(static_cast<size_t>(n));
+    if (!linearFilter) {
+        std::vector<int> columns(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            float u = u0 + static_cast<float>(box.x0 + i) * du;
+            columns[static_cast<size_t>(i)] = std::clamp(static_cast<int>(std::floor(u)), sL, sR - 1);
+        }
+        for (int y = box.y0; y < box.y1; ++y) {
+            float v = v0 + static_cast<float>(y) * dv;
+            const uint32_t* src = image.row(std::clamp(static_cast<int>(std::floor(v)), sT, sB - 1));
+            for (int i = 0; i < n; ++i) {
+                uint32_t p = src[columns[static_cast<size_t>(i)]];
+                line_[static_cast<size_t>(i)] = plain ? p : pixel::modulate(p, mod);
+            }
+            blendRow(target_->row(y) + box.x0, line_.data(), n, blend);
+        }
+        return;
+    }
+    struct Column {
+        int a, b;
+        uint32_t f;
+    };
+    std::vector<Column> columns(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        float u = u0 + static_cast<float>(box.x0 + i) * du - 0.5f;
+        float fl = std::floor(u);
+        int c = static_cast<int>(fl);
+        columns[static_cast<size_t>(i)] = {std::clamp(c, sL, sR - 1), std::clamp(c + 1, sL, sR - 1),
+                                           static_cast<uint32_t>((u - fl) * 256)};
+    }
+    for (int y = box.y0; y < box.y1; ++y) {
+        float v = v0 + static_cast<float>(y) * dv - 0.5f;
+        float fl = std::floor(v);
+        int r = static_cast<int>(fl);
+        const uint32_t* top = image.row(std::clamp(r, sT, sB - 1));
+        const uint32_t* bottom = image.row(std::clamp(r + 1, sT, sB - 1));
+        auto fy = static_cast<uint32_t>((v - fl) * 256);
+        for (int i = 0; i < n; ++i) {
+            const Column& c = columns[static_cast<size_t>(i)];
+            uint32_t p = bilerp(top[c.a], top[c.b], bottom[c.a], bottom[c.b], c.f, fy);
+            line_[static_cast<size_t>(i)] = plain ? p : pixel::modulate(p, mod);
+        }
+        blendRow(target_->row(y) + box.x0, line_.data(), n, blend);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+// Draws into an Image in memory: the headless host's frame and the content
+// of render textures. Pixel centres decide coverage (a pixel is drawn when
+// its centre lies inside the shape); pictures drawn at their own size on
+// whole pixels are copied texel for texel.
+class SoftwareRenderer final : public Renderer {
+public:
+    // `target` must outlive the renderer.
+    explicit SoftwareRenderer(Image& target);
+
+    int targetWidth() const override { return target_->width(); }
+    int targetHeight() const override { return target_->height(); }
+    void clear(Color4B color) override;
+    void drawTexture(const Texture& texture, const Rect& source, Vec2 topLeft, Vec2 bottomRight,
+                     Color4B modulate, BlendFunc blend, bool linearFilter) override;
+    void fillRect(Vec2 cornerA, Vec2 cornerB, Color4B color, BlendFunc blend) override;
+    void fillEllipse(Vec2 center, float radiusX, float radiusY, Color4B color, BlendFunc blend) override;
+    void pushClip(Vec2 cornerA, Vec2 cornerB) override;
+    void popClip() override;
+
+    Image& target() { return *target_; }
+
+private:
+    struct Box {
+        int x0, y0, x1, y1; // [x0, x1) x [y0, y1)
+        bool empty() const { return x0 >= x1 || y0 >= y1; }
+    };
+    Box clipBox() const { return clips_.empty() ? Box{0, 0, targetWidth(), targetHeight()} : clips_.back(); }
+    Box coveredPixels(Vec2 a, Vec2 b) const;
+    void blendRow(uint32_t* dst, const uint32_t* src, int count, BlendFunc blend);
+    void fillRow(uint32_t* dst, int count, uint32_t color, BlendFunc blend, uint32_t coverage);
+
+    Image* target_;
+    std::vector<Box> clips_;
+    std::vector<uint32_t> line_;
+};
+
+} // namespace engine

@@ -1,0 +1,48 @@
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+std::shared_ptr<Texture> Texture::create(Image image) {
+    return std::make_shared<Texture>(std::move(image));
+}
+
+Texture::Texture(Image image) : image_(std::move(image)) {}
+
+void Texture::analyse() const {
+    if (analysedVersion_ == version_) return;
+    int w = image_.width(), h = image_.height();
+    spans_.assign(static_cast<size_t>(std::max(0, h)), Span{0, 0});
+    bool opaque = w > 0 && h > 0;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = image_.row(y);
+        int first = 0;
+        while (first < w && (row[first] >> 24) == 0)
+            ++first;
+        int last = w;
+        while (last > first && (row[last - 1] >> 24) == 0)
+            --last;
+        spans_[static_cast<size_t>(y)] = {first, last};
+        if (opaque) {
+            for (int x = 0; x < w; ++x) {
+                if ((row[x] >> 24) != 255) {
+                    opaque = false;
+                    break;
+                }
+            }
+        }
+    }
+    opaque_ = opaque;
+    analysedVersion_ = version_;
+}
+
+const std::vector<Texture::Span>& Texture::rowSpans() const {
+    analyse();
+    return spans_;
+}
+
+bool Texture::isOpaque() const {
+    analyse();
+    return opaque_;
+}
+
+} // namespace engine

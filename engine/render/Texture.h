@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+// Pixels that sprites show. The pixels live in memory (both renderers read
+// them; the window renderer uploads a copy to the GPU when the version
+// changes). One texture may be shared by many sprites.
+class Texture {
+public:
+    static std::shared_ptr<Texture> create(Image image);
+    explicit Texture(Image image);
+
+    int getPixelsWide() const { return image_.width(); }
+    int getPixelsHigh() const { return image_.height(); }
+    Size getContentSize() const {
+        return {static_cast<float>(image_.width()), static_cast<float>(image_.height())};
+    }
+    const Image& image() const { return image_; }
+    // Call markModified() after changing the pixels.
+    Image& mutableImage() { return image_; }
+    void markModified() { ++version_; }
+    uint64_t version() const { return version_; }
+
+    // Full path of the file it was loaded from (the texture cache key), or empty.
+    const std::string& getPath() const { return path_; }
+    void setPath(std::string path) { path_ = std::move(path); }
+
+    // Linear filtering when scaled (the default); alias: nearest texel.
+    void setAntiAliasTexParameters() { linear_ = true; }
+    void setAliasTexParameters() { linear_ = false; }
+    bool isAntiAlias() const { return linear_; }
+
+    // True when the colour of every pixel is already multiplied by its alpha
+    // (render textures).
+    bool hasPremultipliedAlpha() const { return premultiplied_; }
+    void setPremultipliedAlpha(bool premultiplied) { premultiplied_ = premultiplied; }
+
+    // Per row, the columns [first, last) holding any pixel with alpha above 0;
+    // drawing skips the rest. Recomputed after a change.
+    struct Span {
+        int32_t first;
+        int32_t last;
+    };
+    const std::vector<Span>& rowSpans() const;
+    bool isOpaque() const;
+
+    // A renderer may keep its own copy here (a GPU texture), with the
+    // version it was made from.
+    struct BackendCopy {
+        const void* owner = nullptr;
+        std::shared_ptr<void> handle;
+        uint64_t version = 0;
+    };
+    BackendCopy& backendCopy() const { return backend_; }
+
+private:
+    void analyse() const;
+
+    Image image_;
+    std::string path_;
+    uint64_t version_ = 1;
+    bool linear_ = true;
+    bool premultiplied_ = false;
+    mutable uint64_t analysedVersion_ = 0;
+    mutable std::vector<Span> spans_;
+    mutable bool opaque_ = false;
+    mutable BackendCopy backend_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+} // namespace engine

@@ -1,0 +1,186 @@
+#include <string>
+#include <vector>
+
+#include "CoreFixture.h"
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
+
+using namespace engine;
+
+namespace {
+
+class TouchDispatch : public CoreFixture {
+protected:
+    EventDispatcher& dispatcher() { return Director::instance().getEventDispatcher(); }
+
+    // A listener that logs "<name>:<phase>" and claims when `claim` is set.
+    std::shared_ptr<EventListenerTouchOneByOne> listener(const std::string& name, bool claim = true,
+                                                         bool swallow = false) {
+        auto l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(swallow);
+        l->onTouchBegan = [this, name, claim](Touch*, Event*) {
+            log.push_back(name + ":began");
+            return claim;
+        };
+        l->onTouchMoved = [this, name](Touch*, Event*) { log.push_back(name + ":moved"); };
+        l->onTouchEnded = [this, name](Touch*, Event*) { log.push_back(name + ":ended"); };
+        l->onTouchCancelled = [this, name](Touch*, Event*) { log.push_back(name + ":cancelled"); };
+        return l;
+    }
+    std::shared_ptr<Node> child(int z = 0) {
+        auto n = Node::create();
+        scene->addChild(n, z);
+        return n;
+    }
+    void tap() {
+        dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Began, 0, {10, 10});
+        dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Moved, 0, {12, 10});
+        dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Ended, 0, {12, 10});
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(TouchDispatch, FixedNegativePrioritiesComeBeforeSceneGraphListeners) {
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("graph", false), child().get());
+    dispatcher().addEventListenerWithFixedPriority(listener("dialog", false), -1);
+    dispatcher().addEventListenerWithFixedPriority(listener("late", false), 5);
+    dispatcher().addEventListenerWithFixedPriority(listener("block", false), -300);
+    dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Began, 0, {1, 1});
+    EXPECT_EQ(log, (std::vector<std::string>{"block:began", "dialog:began", "graph:began", "late:began"}));
+}
+
+TEST_F(TouchDispatch, TopmostNodeHearsFirst) {
+    auto low = child(1);
+    auto high = child(3);
+    auto middle = child(2);
+    auto inner = Node::create();
+    low->addChild(inner, 10); // drawn above `low`, but still under `middle`
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("low", false), low.get());
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("high", false), high.get());
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("middle", false), middle.get());
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("inner", false), inner.get());
+    dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Began, 0, {1, 1});
+    EXPECT_EQ(log, (std::vector<std::string>{"high:began", "middle:began", "inner:began", "low:began"}));
+}
+
+TEST_F(TouchDispatch, ClaimedTouchMovesAndEndsOnlyAtTheClaimer) {
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("watcher", false), child(2).get());
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("claimer", true), child(1).get());
+    tap();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"watcher:began", "claimer:began", "claimer:moved", "claimer:ended"}));
+}
+
+TEST_F(TouchDispatch, DisabledListenerSeesNothing) {
+    auto l = listener("off");
+    l->setEnabled(false);
+    dispatcher().addEventListenerWithFixedPriority(l, -1);
+    tap();
+    EXPECT_TRUE(log.empty());
+    l->setEnabled(true);
+    tap();
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(TouchDispatch, SwallowingListenerHidesTheTouchFromTheRest) {
+    dispatcher().addEventListenerWithFixedPriority(listener("modal", true, true), -1);
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("button"), child().get());
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"modal:began", "modal:moved", "modal:ended"}));
+}
+
+TEST_F(TouchDispatch, SwallowingWithoutClaimingLetsTheTouchThrough) {
+    dispatcher().addEventListenerWithFixedPriority(listener("modal", false, true), -1);
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("button"), child().get());
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"modal:began", "button:began", "button:moved", "button:ended"}));
+}
+
+TEST_F(TouchDispatch, ListenersOfNodesOutsideTheRunningSceneHearNothing) {
+    auto loose = Node::create();
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("loose"), loose.get());
+    tap();
+    EXPECT_TRUE(log.empty());
+    scene->addChild(loose);
+    tap();
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(TouchDispatch, RemovingANodeWithCleanupRemovesItsListeners) {
+    auto n = child();
+    dispatcher().addEventListenerWithSceneGraphPriority(listener("gone"), n.get());
+    n->removeFromParent();
+    scene->addChild(n); // back, but the listener went with the clean-up
+    tap();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(dispatcher().listenerCount(), 0u);
+}
+
+TEST_F(TouchDispatch, ListenerMayRemoveItselfAndItsNodeWhileHandling) {
+    auto n = child();
+    auto l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&](Touch*, Event*) {
+        n->removeFromParent();
+        n.reset();
+        return true;
+    };
+    dispatcher().addEventListenerWithSceneGraphPriority(l, n.get());
+    dispatcher().addEventListenerWithFixedPriority(listener("after"), 1);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"after:began", "after:moved", "after:ended"}));
+}
+
+TEST_F(TouchDispatch, TouchCarriesItsStartAndPreviousLocation) {
+    Vec2 start, previous, now;
+    auto l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [](Touch*, Event*) { return true; };
+    l->onTouchEnded = [&](Touch* t, Event*) {
+        start = t->getStartLocation();
+        previous = t->getPreviousLocation();
+        now = t->getLocation();
+    };
+    dispatcher().addEventListenerWithFixedPriority(l, -1);
+    dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Began, 0, {1, 2});
+    dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Moved, 0, {3, 4});
+    dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Ended, 0, {5, 6});
+    EXPECT_EQ(start, Vec2(1, 2));
+    EXPECT_EQ(previous, Vec2(3, 4));
+    EXPECT_EQ(now, Vec2(5, 6));
+}
+
+TEST_F(TouchDispatch, MovesWithoutABeginningAreIgnored) {
+    dispatcher().addEventListenerWithFixedPriority(listener("l"), -1);
+    dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Moved, 3, {1, 1});
+    dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Ended, 3, {1, 1});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(TouchDispatch, SceneChangeCancelsTouchesInProgress) {
+    dispatcher().addEventListenerWithFixedPriority(listener("l"), -1);
+    dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Began, 0, {1, 1});
+    Director::instance().replaceScene(Scene::create());
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"l:began", "l:cancelled"}));
+}
+
+TEST_F(TouchDispatch, BackKeyReachesKeyboardListenersInPriorityOrder) {
+    std::vector<std::string> keys;
+    auto graph = EventListenerKeyboard::create();
+    graph->onKeyReleased = [&](KeyCode k, Event*) {
+        if (k == KeyCode::Back) keys.push_back("graph");
+    };
+    auto dialog = EventListenerKeyboard::create();
+    dialog->onKeyReleased = [&](KeyCode k, Event* e) {
+        if (k == KeyCode::Back) keys.push_back("dialog");
+        e->stopPropagation(); // the dialog closes, the scene below does not react
+    };
+    dispatcher().addEventListenerWithSceneGraphPriority(graph, child().get());
+    dispatcher().dispatchKey(KeyCode::Back, true);
+    dispatcher().dispatchKey(KeyCode::Back, false);
+    EXPECT_EQ(keys, std::vector<std::string>{"graph"});
+    dispatcher().addEventListenerWithFixedPriority(dialog, -1);
+    dispatcher().dispatchKey(KeyCode::Back, false);
+    EXPECT_EQ(keys, (std::vector<std::string>{"graph", "dialog"}));
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/PixelOps.h"
+#include "engine/render/SoftwareRenderer.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+
+struct BlendCase {
+    const char* name;
+    Color4B src;
+    Color4B dst;
+    BlendFunc blend;
+    Color4B expected;
+};
+
+class BlendTable : public ::testing::TestWithParam<BlendCase> {};
+
+TEST_P(BlendTable, OnePixel) {
+    const auto& c = GetParam();
+    Image target(1, 1, c.dst);
+    SoftwareRenderer renderer(target);
+    renderer.fillRect({0, 0}, {1, 1}, c.src, c.blend);
+    Color4B got = target.pixel(0, 0);
+    EXPECT_NEAR(got.r, c.expected.r, 1) << c.name;
+    EXPECT_NEAR(got.g, c.expected.g, 1) << c.name;
+    EXPECT_NEAR(got.b, c.expected.b, 1) << c.name;
+    EXPECT_NEAR(got.a, c.expected.a, 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blends, BlendTable,
+    ::testing::Values(
+        BlendCase{"opaque over",
+                  {10, 20, 30, 255},
+                  {200, 200, 200, 255},
+                  BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                  {10, 20, 30, 255}},
+        BlendCase{"half over",
+                  {255, 0, 0, 128},
+                  {0, 0, 255, 255},
+                  BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                  {128, 0, 127, 255}},
+        BlendCase{"over transparent keeps coverage",
+                  {255, 255, 255, 64},
+                  {0, 0, 0, 0},
+                  BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                  {64, 64, 64, 64}},
+        BlendCase{"clear source changes nothing",
+                  {255, 255, 255, 0},
+                  {9, 8, 7, 255},
+                  BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                  {9, 8, 7, 255}},
+        BlendCase{"premultiplied half",
+                  {128, 0, 0, 128},
+                  {0, 0, 254, 255},
+                  BlendFunc::ALPHA_PREMULTIPLIED,
+                  {128, 0, 127, 255}},
+        BlendCase{
+            "additive", {100, 100, 100, 255}, {200, 50, 0, 255}, BlendFunc::ADDITIVE, {255, 150, 100, 255}},
+        BlendCase{"destination colour doubles",
+                  {255, 255, 255, 255},
+                  {60, 30, 0, 255},
+                  BlendFunc{BlendFactor::DstColor, BlendFactor::One},
+                  {120, 60, 0, 255}},
+        BlendCase{"copy", {1, 2, 3, 255}, {200, 200, 200, 255}, BlendFunc::DISABLE, {1, 2, 3, 255}}),
+    [](const auto& p) {
+        std::string n = p.param.name;
+        for (auto& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(SoftwareRenderer, MirroredCornersFlipThePicture) {
+    Image picture(2, 1);
+    picture.setPixel(0, 0, {255, 0, 0, 255});
+    picture.setPixel(1, 0, {0, 0, 255, 255});
+    Texture texture(std::move(picture));
+    Image target(2, 1, Color4B::BLACK);
+    SoftwareRenderer renderer(target);
+    renderer.drawTexture(texture, Rect(0, 0, 2, 1), {2, 0}, {0, 1}, Color4B::WHITE,
+                         BlendFunc::ALPHA_NON_PREMULTIPLIED, false);
+    EXPECT_EQ(target.pixel(0, 0), Color4B(0, 0, 255, 255));
+    EXPECT_EQ(target.pixel(1, 0), Color4B(255, 0, 0, 255));
+}
+
+TEST(SoftwareRenderer, LinearFilterBlendsNeighboursWhenScaledUp) {
+    Image picture(2, 1);
+    picture.setPixel(0, 0, {0, 0, 0, 255});
+    picture.setPixel(1, 0, {255, 255, 255, 255});
+    Texture texture(std::move(picture));
+    Image target(8, 1, Color4B::BLACK);
+    SoftwareRenderer renderer(target);
+    renderer.drawTexture(texture, Rect(0, 0, 2, 1), {0, 0}, {8, 1}, Color4B::WHITE,
+                         BlendFunc::ALPHA_NON_PREMULTIPLIED, true);
+    // Edges keep the texel colours, the middle is a ramp.
+    EXPECT_EQ(target.pixel(0, 0).r, 0);
+    EXPECT_EQ(target.pixel(7, 0).r, 255);
+    EXPECT_GT(target.pixel(4, 0).r, 100);
+    EXPECT_LT(target.pixel(3, 0).r, 155);
+    for (int x = 1; x < 8; ++x)
+        EXPECT_GE(target.pixel(x, 0).r, target.pixel(x - 1, 0).r);
+}
+
+TEST(SoftwareRenderer, NearestFilterRepeatsTexels) {
+    Image picture(2, 1);
+    picture.setPixel(0, 0, {0, 0, 0, 255});
+    picture.setPixel(1, 0, {255, 255, 255, 255});
+    Texture texture(std::move(picture));
+    Image target(8, 1, Color4B::BLACK);
+    SoftwareRenderer renderer(target);
+    renderer.drawTexture(texture, Rect(0, 0, 2, 1), {0, 0}, {8, 1}, Color4B::WHITE,
+                         BlendFunc::ALPHA_NON_PREMULTIPLIED, false);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(target.pixel(x, 0).r, 0) << x;
+    for (int x = 4; x < 8; ++x)
+        EXPECT_EQ(target.pixel(x, 0).r, 255) << x;
+}
+
+TEST(SoftwareRenderer, DrawingOutsideTheTargetIsClippedSafely) {
+    Texture texture(Image(50, 50, {255, 0, 0, 255}));
+    Image target(10, 10, Color4B::BLACK);
+    SoftwareRenderer renderer(target);
+    renderer.drawTexture(texture, Rect(0, 0, 50, 50), {-20, -20}, {30, 30}, Color4B::WHITE,
+                         BlendFunc::ALPHA_NON_PREMULTIPLIED, true);
+    renderer.fillEllipse({5, 5}, 1e7f, 1e7f, {0, 255, 0, 255}, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    renderer.fillRect({-1e9f, -1e9f}, {1e9f, 1e9f}, {0, 0, 255, 128}, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    EXPECT_EQ(target.pixel(9, 9).a, 255);
+}
+
+TEST(SoftwareRenderer, ClipLimitsDrawingAndPopRestoresIt) {
+    Image target(10, 10, Color4B::BLACK);
+    SoftwareRenderer renderer(target);
+    renderer.pushClip({2, 2}, {5, 5});
+    renderer.fillRect({0, 0}, {10, 10}, Color4B::WHITE, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    EXPECT_EQ(target.pixel(3, 3), Color4B::WHITE);
+    EXPECT_EQ(target.pixel(6, 6), Color4B::BLACK);
+    renderer.popClip();
+    renderer.fillRect({0, 0}, {10, 10}, Color4B::WHITE, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    EXPECT_EQ(target.pixel(6, 6), Color4B::WHITE);
+}
+
+TEST(SoftwareRenderer, DiscEdgeIsAntiAliased) {
+    Image target(40, 40, Color4B::BLACK);
+    SoftwareRenderer renderer(target);
+    renderer.fillEllipse({20, 20}, 10.3f, 10.3f, Color4B::WHITE, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    EXPECT_EQ(target.pixel(20, 20).r, 255);
+    EXPECT_EQ(target.pixel(20, 35).r, 0);
+    uint8_t edge = target.pixel(30, 20).r; // centre 30.5 is 10.5 from the middle
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 255);
+}
+
+TEST(PixelOps, DivisionBy255RoundsForEveryProduct) {
+    for (uint32_t a = 0; a < 256; a += 5)
+        for (uint32_t b = 0; b < 256; ++b)
+            ASSERT_EQ(pixel::div255(a * b), (a * b + 127) / 255) << a << " " << b;
+}
+
+TEST(TextureSpans, RowsKnowWhereTheirPixelsAre) {
+    Image image(10, 3);
+    image.setPixel(2, 0, Color4B::WHITE);
+    image.setPixel(7, 0, Color4B::WHITE);
+    image.setPixel(9, 2, {0, 0, 0, 1});
+    Texture texture(std::move(image));
+    const auto& spans = texture.rowSpans();
+    EXPECT_EQ(spans[0].first, 2);
+    EXPECT_EQ(spans[0].last, 8);
+    EXPECT_EQ(spans[1].first, spans[1].last);
+    EXPECT_EQ(spans[2].first, 9);
+    EXPECT_FALSE(texture.isOpaque());
+
+    texture.mutableImage().fill(Color4B::WHITE);
+    texture.markModified();
+    EXPECT_TRUE(texture.isOpaque());
+    EXPECT_EQ(texture.rowSpans()[1].last, 10);
+}
+
+} // namespace

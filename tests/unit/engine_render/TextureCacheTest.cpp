@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/io/FileUtils.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/TextureCache.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("velmont-texcache-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "images");
+        Image image(4, 2, {10, 20, 30, 255});
+        ASSERT_TRUE(image.writePng((dir / "images" / "a.png").string()));
+        std::ofstream(dir / "images" / "broken.png") << "not a picture";
+        saved = FileUtils::instance().searchPaths();
+        FileUtils::instance().setSearchPaths({(dir / "images").string()});
+        TextureCache::instance().removeAllTextures();
+    }
+    void TearDown() override {
+        FileUtils::instance().setSearchPaths(saved);
+        TextureCache::instance().removeAllTextures();
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+    std::vector<std::string> saved;
+};
+
+TEST_F(TextureCacheTest, LoadsOnceAndKeysByFullPath) {
+    auto first = TextureCache::instance().addImage("a.png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getPixelsWide(), 4);
+    EXPECT_EQ(first->image().pixel(1, 1), Color4B(10, 20, 30, 255));
+    auto second = TextureCache::instance().addImage("a.png");
+    EXPECT_EQ(first, second);
+    std::string key = (dir / "images" / "a.png").string();
+    EXPECT_EQ(first->getPath(), key);
+    EXPECT_EQ(TextureCache::instance().getTextureForKey(key), first);
+
+    TextureCache::instance().removeTextureForKey(key);
+    EXPECT_FALSE(TextureCache::instance().getTextureForKey(key));
+    EXPECT_NE(TextureCache::instance().addImage("a.png"), first); // read again
+}
+
+TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNull) {
+    EXPECT_FALSE(TextureCache::instance().addImage("missing.png"));
+    EXPECT_FALSE(TextureCache::instance().addImage("broken.png"));
+    EXPECT_FALSE(Sprite::create("missing.png"));
+    EXPECT_EQ(TextureCache::instance().size(), 0u);
+}
+
+TEST_F(TextureCacheTest, SpriteFromFileTakesThePictureSize) {
+    auto sprite = Sprite::create("a.png");
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->getContentSize(), Size(4, 2));
+    EXPECT_EQ(sprite->getAnchorPoint(), Vec2(0.5f, 0.5f));
+}
+
+TEST_F(TextureCacheTest, UnusedTexturesCanBeDropped) {
+    auto kept = TextureCache::instance().addImage("a.png");
+    TextureCache::instance().removeUnusedTextures();
+    EXPECT_EQ(TextureCache::instance().size(), 1u);
+    kept.reset();
+    TextureCache::instance().removeUnusedTextures();
+    EXPECT_EQ(TextureCache::instance().size(), 0u);
+}
+
+} // namespace
