@@ -1,0 +1,650 @@
+#include "src/story/AdvGame.h"
+
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/core/Node.h"
+#include "engine/io/FileUtils.h"
+#include "src/data/GlobalData.h"
+#include "src/data/LocalSettings.h"
+#include "src/platform/CommonUtil.h"
+#include "src/platform/PlatformUtil.h"
+#include "src/story/AudioHelper.h"
+#include "src/story/VibrateManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kFontFile = "FOT-SeuratProN-L.ttf";
+constexpr int kMsgCellsPerLine = 38;
+constexpr int kMsgLines = 4;
+constexpr int kMsgX = 56;
+constexpr int kMsgY = 313;
+constexpr int kMsgZOrder = 50;
+constexpr int kUiZOrder = 40;
+constexpr const char* kNicknameMarker = "%%NM%%";
+
+constexpr const char* kWindowName = "window_name";
+constexpr const char* kWindowMessage = "window_message";
+constexpr const char* kPrompt = "prompt";
+constexpr const char* kButtonSkip = "bt_skip";
+constexpr const char* kButtonStop = "bt_stop";
+constexpr const char* kButtonSetting = "bt_setting";
+constexpr const char* kButtonLog = "bt_log";
+constexpr int kPromptActionTag = 0x5046; // "PF"
+
+// Two's-complement arithmetic without undefined overflow.
+int wrap(int64_t v) {
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+} // namespace
+
+AdvGame::AdvGame() : random_(std::random_device{}()) {}
+
+AdvGame::~AdvGame() {
+    removeTouchListener();
+    if (uiRoot) uiRoot->removeFromParent();
+}
+
+void AdvGame::removeTouchListener() {
+    if (touchListener && engine::Director::isAlive())
+        engine::Director::instance().getEventDispatcher().removeEventListener(touchListener);
+    touchListener.reset();
+}
+
+// One touch at a time, swallowed when claimed; moves and ends are ignored.
+void AdvGame::installTouchListener() {
+    removeTouchListener();
+    if (!layer || !uiRoot) return;
+    touchListener = engine::EventListenerTouchOneByOne::create();
+    touchListener->setSwallowTouches(true);
+    touchListener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
+        return onTouchBegan(touch->getLocation());
+    };
+    engine::Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(touchListener,
+                                                                                             uiRoot.get());
+}
+
+// --- script files ---------------------------------------------------------
+
+std::string AdvGame::scriptFileName(int kind) {
+    const GlobalData& g = *GlobalData::getGlobalData();
+    char name[96];
+    switch (kind) {
+    case KIND_SEARCH: std::snprintf(name, sizeof name, "scripts/search/srch%04d.bin", g.searchId); break;
+    case KIND_SUMMARY: std::snprintf(name, sizeof name, "scripts/summary/sum%04d.bin", g.summaryId); break;
+    case KIND_QUESTION: std::snprintf(name, sizeof name, "scripts/question/q%04d.bin", g.questionId); break;
+    case KIND_RESEARCH:
+        std::snprintf(name, sizeof name, "scripts/research/res%04d.bin", g.researchScriptId);
+        break;
+    case KIND_FLASH: std::snprintf(name, sizeof name, "scripts/flash/fl%04d.bin", g.flashId); break;
+    case KIND_CHAPTER:
+        std::snprintf(name, sizeof name, "c%03d/scripts/chapter_%02d_%02d.bin", g.titleId, g.chapterId,
+                      g.ticketNo);
+        break;
+    default: std::snprintf(name, sizeof name, "scripts/adv/adv%04d.bin", g.advId); break;
+    }
+    return name;
+}
+
+void AdvGame::takeScript(std::vector<uint8_t> bytes) {
+    script = std::move(bytes);
+    scriptSize = static_cast<int>(std::min<size_t>(script.size(), INT_MAX));
+    if (!script.empty() && script[0] != 0) {
+        const uint8_t mask = script[0];
+        for (size_t i = 4; i < script.size(); ++i)
+            script[i] ^= mask;
+    }
+    pc = instructionStart = kCodeStart;
+    readFault_ = false;
+}
+
+uint8_t* AdvGame::loadScriptData() {
+    const std::string path = PlatformUtil::getCachePath() + scriptFileName(scriptKind);
+    auto bytes = engine::FileUtils::instance().readBytes(path);
+    takeScript(bytes ? std::move(*bytes) : std::vector<uint8_t>{});
+    return script.empty() ? nullptr : script.data();
+}
+
+void AdvGame::loadScriptBuffer(std::vector<uint8_t> bytes) {
+    takeScript(std::move(bytes));
+}
+
+// --- set-up ---------------------------------------------------------------
+
+void AdvGame::resetState() {
+    callStack.reset();
+    valueStack.reset();
+    phaseStack.reset();
+    touched = touchedLast = 0;
+    gamePhase = gamePhasePrev = gamePhaseCurrent = scriptKind == KIND_SEARCH ? PHASE_HOLD : PHASE_RUN;
+    waitCount = 0;
+    waitMode = 0;
+    textLogPending = false;
+    textLogCounter = 0;
+    for (auto& entry : textLog)
+        entry.fill({});
+    bgId = 0;
+    speakerName.clear();
+    bpText.clear();
+    std::fill(std::begin(chrId), std::end(chrId), 0);
+    std::fill(std::begin(expId), std::end(expId), 0);
+    select1.clear();
+    select3.clear();
+}
+
+void AdvGame::prepare(engine::Node* hostLayer, int kind) {
+    LocalSettings settings;
+    textSpeed = std::clamp(settings.textSpeed(), 0, 255);
+    layer = hostLayer;
+    scriptKind = kind;
+    loadScriptData();
+    pc = instructionStart = kCodeStart;
+    msgCtrl.prepare(uFlag, kMsgCellsPerLine, kMsgLines, kMsgX, kMsgY, kMsgZOrder, layer, kFontFile, 34.0f,
+                    1.0f, textSpeed);
+    resetState();
+    autoPlay = settings.autoPlay() && kind != KIND_FLASH;
+    buildStoryUi();
+    applyUiSettings();
+    installTouchListener();
+}
+
+// The story UI: the nodes the interpreter drives by name. Until the story
+// layout file is loaded here, the root holds bare nodes of those names, so
+// the window, prompt and menu logic runs the same in tools and tests.
+void AdvGame::buildStoryUi() {
+    if (uiRoot) uiRoot->removeFromParent();
+    uiRoot = engine::Node::create();
+    for (const char* name :
+         {kWindowName, kWindowMessage, kPrompt, kButtonSkip, kButtonStop, kButtonSetting, kButtonLog}) {
+        auto node = engine::Node::create();
+        node->setName(name);
+        uiRoot->addChild(node);
+    }
+    if (layer) layer->addChild(uiRoot, kUiZOrder);
+}
+
+void AdvGame::applyUiSettings() {
+    LocalSettings settings;
+    const auto opacity = static_cast<uint8_t>(settings.textWindow() & 0xFF);
+    for (const char* name : {kWindowName, kWindowMessage}) {
+        if (auto* node = uiNode(name)) {
+            node->setOpacity(opacity);
+            node->setVisible(false);
+        }
+    }
+    if (auto* skip = uiNode(kButtonSkip)) {
+        skip->setScale(1.0f);
+        skip->setVisible(autoPlay);
+    }
+    setNodeVisible(kButtonStop, !autoPlay);
+    setNodeVisible(kPrompt, false);
+}
+
+engine::Node* AdvGame::uiNode(const char* name) const {
+    if (!uiRoot) return nullptr;
+    auto node = uiRoot->findChildByNameRecursive(name);
+    return node.get();
+}
+
+void AdvGame::setNodeVisible(const char* name, bool visible) {
+    if (auto* node = uiNode(name)) node->setVisible(visible);
+}
+
+int AdvGame::windowOpacity() const {
+    auto* node = uiNode(kWindowMessage);
+    return node ? node->getOpacity() : 255;
+}
+
+void AdvGame::restartScript() {
+    pc = instructionStart = kCodeStart;
+    readFault_ = false;
+    gamePhase = scriptKind == KIND_SEARCH ? PHASE_HOLD : PHASE_RUN;
+    speakerName.clear();
+    msgWinMode = 0;
+    setNodeVisible(kWindowName, false);
+    setNodeVisible(kWindowMessage, false);
+}
+
+void AdvGame::changeScript(int kind) {
+    scriptKind = kind;
+    loadScriptData();
+    restartScript();
+}
+
+void AdvGame::setPhaseScript() {
+    gamePhase = PHASE_RUN;
+}
+
+void AdvGame::clearUFlag() {
+    std::fill(std::begin(uFlag), std::end(uFlag), 0);
+}
+
+void AdvGame::clearSFlag() {
+    std::fill(std::begin(sFlag), std::end(sFlag), 0);
+}
+
+void AdvGame::setImgListFile(const std::string& backgroundList, const std::string& characterList) {
+    bgList = CommonUtil::loadTxt(backgroundList);
+    chList = CommonUtil::loadTxt(characterList);
+}
+
+void AdvGame::setSndListFile(const std::string& bgmListPath, const std::string& seListPath) {
+    bgmList = CommonUtil::loadCsv(bgmListPath);
+    seList = CommonUtil::loadCsv(seListPath);
+}
+
+// --- operands -------------------------------------------------------------
+
+bool AdvGame::readable(int count) const {
+    return !readFault_ && pc >= 0 && static_cast<int64_t>(pc) + count <= scriptSize;
+}
+
+namespace {
+uint32_t readLittleEndian(const uint8_t* p, int count) {
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i)
+        v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+} // namespace
+
+int AdvGame::getByteParam() {
+    if (!readable(1)) {
+        readFault_ = true;
+        return 0;
+    }
+    const int v = static_cast<int8_t>(script[static_cast<size_t>(pc++)]);
+    traceNumber(v);
+    return v;
+}
+
+int AdvGame::readUnsignedByte() {
+    if (!readable(1)) {
+        readFault_ = true;
+        return 0;
+    }
+    const int v = script[static_cast<size_t>(pc++)];
+    traceNumber(v);
+    return v;
+}
+
+int AdvGame::getShortParam() {
+    if (!readable(2)) {
+        readFault_ = true;
+        return 0;
+    }
+    const int v = static_cast<int16_t>(readLittleEndian(&script[static_cast<size_t>(pc)], 2));
+    pc += 2;
+    traceNumber(v);
+    return v;
+}
+
+int AdvGame::getIntParam() {
+    if (!readable(4)) {
+        readFault_ = true;
+        return 0;
+    }
+    const int v = static_cast<int32_t>(readLittleEndian(&script[static_cast<size_t>(pc)], 4));
+    pc += 4;
+    traceNumber(v);
+    return v;
+}
+
+std::string AdvGame::getStringParam() {
+    if (!readable(1)) {
+        readFault_ = true;
+        return {};
+    }
+    const int length = std::max(0, static_cast<int>(static_cast<int8_t>(script[static_cast<size_t>(pc)])));
+    ++pc;
+    if (!readable(length)) {
+        readFault_ = true;
+        return {};
+    }
+    std::string text(reinterpret_cast<const char*>(&script[static_cast<size_t>(pc)]),
+                     static_cast<size_t>(length));
+    pc += length;
+    text = substituteNickname(std::move(text));
+    traceString(text);
+    return text;
+}
+
+std::string AdvGame::substituteNickname(std::string text) const {
+    const std::string marker = kNicknameMarker;
+    size_t at = text.find(marker);
+    if (at == std::string::npos) return text;
+    GlobalData& g = *GlobalData::getGlobalData();
+    const std::string nickname = CommonUtil::utf8ToSjis(g.userInfo.nicknames[g.titleId]);
+    while (at != std::string::npos) {
+        text.replace(at, marker.size(), nickname);
+        at = text.find(marker, at + nickname.size());
+    }
+    return text;
+}
+
+void AdvGame::traceNumber(int value) {
+    if (instructionTrace_) traceOperands_.push_back({false, value, {}});
+}
+
+void AdvGame::traceString(const std::string& sjis) {
+    if (instructionTrace_) traceOperands_.push_back({true, 0, sjis});
+}
+
+// --- expressions ----------------------------------------------------------
+
+void AdvGame::calcBinaryExpr(int op) {
+    const int r = valueStack.pop();
+    const int l = valueStack.pop();
+    const int64_t L = l;
+    const int64_t R = r;
+    int result = 0;
+    switch (op) {
+    case 160: result = wrap(L + R); break;
+    case 161: result = wrap(L - R); break;
+    case 162: result = wrap(L * R); break;
+    case 163: result = R == 0 ? 0 : wrap(L / R); break;
+    case 164: result = R == 0 ? 0 : wrap(L % R); break;
+    case 165: {
+        const int amount = r & 255;
+        result = amount >= 32 ? 0 : static_cast<int>(static_cast<uint32_t>(l) << amount);
+        break;
+    }
+    case 166: result = l >> std::min(r & 255, 31); break;
+    case 167: result = l == r; break;
+    case 168: result = l != r; break;
+    case 169: result = l > r; break;
+    case 170: result = l >= r; break;
+    case 171: result = l < r; break;
+    case 172: result = l <= r; break;
+    case 173: result = l & r; break;
+    case 174: result = l | r; break;
+    case 175: result = l ^ r; break;
+    case 176: result = l != 0 && r != 0; break;
+    case 177: result = l != 0 || r != 0; break;
+    case 178: result = std::min(l, r); break;
+    case 179: result = std::max(l, r); break;
+    default: break;
+    }
+    valueStack.push(result);
+}
+
+int AdvGame::getCalendar(int field) {
+    if (field == 7) return static_cast<int>(static_cast<uint32_t>(CommonUtil::currentTimeMills() / 100));
+    if (field < 0 || field > 6) return -1;
+    const struct tm* now = CommonUtil::getCurrentNetworkTime();
+    if (!now) return -1;
+    switch (field) {
+    case 0: return now->tm_year + 1900;
+    case 1: return now->tm_mon + 1;
+    case 2: return now->tm_mday;
+    case 3: return now->tm_wday;
+    case 4: return now->tm_hour;
+    case 5: return now->tm_min;
+    default: return now->tm_sec;
+    }
+}
+
+// --- the dispatcher and the frame -------------------------------------------
+
+const std::array<AdvGame::Handler, 256>& AdvGame::handlers() {
+    static const std::array<Handler, 256> table = [] {
+        std::array<Handler, 256> t{};
+        t[1] = &AdvGame::OP_SET;
+        t[2] = &AdvGame::OP_ADD;
+        t[16] = &AdvGame::OP_TEXT;
+        t[17] = &AdvGame::OP_TEXT2;
+        t[18] = &AdvGame::OP_PF;
+        t[19] = &AdvGame::OP_PF2;
+        t[21] = &AdvGame::OP_MSGWIN;
+        t[22] = &AdvGame::OP_NP;
+        t[23] = &AdvGame::OP_BP;
+        t[32] = &AdvGame::OP_DRB;
+        t[33] = &AdvGame::OP_ERB;
+        t[34] = &AdvGame::OP_DRC;
+        t[35] = &AdvGame::OP_ERC;
+        t[36] = &AdvGame::OP_ANIM;
+        t[37] = &AdvGame::OP_GWAIT;
+        t[38] = &AdvGame::OP_EXP;
+        t[39] = &AdvGame::OP_BI;
+        t[40] = &AdvGame::OP_BO;
+        t[41] = &AdvGame::OP_WI;
+        t[42] = &AdvGame::OP_WO;
+        t[43] = &AdvGame::OP_MVB;
+        t[44] = &AdvGame::OP_SPOT;
+        t[48] = &AdvGame::OP_BGMON;
+        t[49] = &AdvGame::OP_BGMOFF;
+        t[50] = &AdvGame::OP_SEON;
+        t[51] = &AdvGame::OP_SEOFF;
+        t[64] = &AdvGame::OP_IF;
+        t[65] = &AdvGame::OP_GOTO;
+        t[66] = &AdvGame::OP_CALL;
+        t[67] = &AdvGame::OP_RET;
+        t[68] = &AdvGame::OP_WAIT;
+        t[69] = &AdvGame::OP_END;
+        t[80] = &AdvGame::OP_SHAKE;
+        t[81] = &AdvGame::OP_FLASH;
+        t[82] = &AdvGame::OP_VIB;
+        t[85] = &AdvGame::OP_EVENT;
+        t[89] = &AdvGame::OP_ENDING;
+        t[90] = &AdvGame::OP_CUTIN;
+        t[91] = &AdvGame::OP_CLUE;
+        t[96] = &AdvGame::OP_SAVE;
+        t[97] = &AdvGame::OP_BROWSE;
+        t[99] = &AdvGame::OP_SAVETAG;
+        t[109] = &AdvGame::OP_MENU;
+        t[112] = &AdvGame::OP_SELECT;
+        t[113] = &AdvGame::OP_SELECT_SET;
+        t[114] = &AdvGame::OP_SELECT_EXEC;
+        t[115] = &AdvGame::OP_SELECT2;
+        t[116] = &AdvGame::OP_SELECT2_SET;
+        t[117] = &AdvGame::OP_SELECT2_EXEC;
+        t[118] = &AdvGame::OP_MAPSEL;
+        t[119] = &AdvGame::OP_MAPSEL_SET;
+        t[120] = &AdvGame::OP_MAPSEL_EXEC;
+        t[125] = &AdvGame::OP_SELECT3;
+        t[126] = &AdvGame::OP_SELECT3_SET;
+        t[127] = &AdvGame::OP_SELECT3_EXEC;
+        for (int code : {128, 129, 130, 131, 132, 133, 134, 136})
+            t[static_cast<size_t>(code)] = &AdvGame::OP_PUSH;
+        for (int code = 144; code <= 148; ++code)
+            t[static_cast<size_t>(code)] = &AdvGame::OP_UNARY;
+        for (int code = 160; code <= 179; ++code)
+            t[static_cast<size_t>(code)] = &AdvGame::OP_BINARY;
+        t[255] = &AdvGame::OP_END;
+        return t;
+    }();
+    return table;
+}
+
+void AdvGame::script_exec() {
+    int budget = instructionBudget_;
+    while (gamePhase == PHASE_RUN && budget-- > 0) {
+        instructionStart = pc;
+        if (!readable(1)) {
+            // Running off the end of the buffer (or a jump outside it) ends the script.
+            gamePhase = PHASE_END;
+            pc = scriptSize;
+            break;
+        }
+        const uint8_t code = script[static_cast<size_t>(pc++)];
+        traceOperands_.clear();
+        if (const Handler handler = handlers()[code]) (this->*handler)();
+        if (readFault_) {
+            // A truncated instruction: its effect is skipped and the script ends.
+            gamePhase = PHASE_END;
+            pc = scriptSize;
+        }
+        if (instructionTrace_) instructionTrace_(instructionStart, code, traceOperands_);
+    }
+}
+
+void AdvGame::wait_exec() {
+    const bool go = autoPlay || (touched != 0 && touchedLast == 0);
+    switch (waitMode) {
+    case 0:
+        if (waitCount > 0) --waitCount;
+        if (waitCount <= 0) gamePhase = PHASE_RUN;
+        break;
+    case 1:
+        if (waitCount > 0) --waitCount;
+        if (waitCount <= 0 || go) gamePhase = PHASE_RUN;
+        break;
+    case 2:
+        if (waitCount > 0) --waitCount;
+        if (waitCount <= 0 && go) gamePhase = PHASE_RUN;
+        break;
+    case 3:
+        if (msgCtrl.isTyping() && go) msgCtrl.cancel();
+        if (!msgCtrl.isTyping()) {
+            waitCount = 0;
+            waitMode = 2;
+        }
+        break;
+    default: break; // waits for ever
+    }
+}
+
+void AdvGame::finishPageFeed() {
+    if (textLogPending) ++textLogCounter;
+    msgCtrl.clear();
+    clearTextLog();
+    gamePhase = PHASE_RUN;
+    stopPrompt();
+}
+
+bool AdvGame::stageBusy() const {
+    return msgCtrl.isTyping();
+}
+
+void AdvGame::update(float dt) {
+    const bool newTouch = touched != 0 && touchedLast == 0;
+    switch (gamePhase) {
+    case PHASE_RUN: script_exec(); break;
+    case PHASE_PAGE_FEED:
+        if (autoPlay) {
+            if (msgCtrl.isTyping()) break;
+            if (autoCount > 0) --autoCount;
+            if (autoCount == 0) finishPageFeed();
+        } else {
+            auto* prompt = uiNode(kPrompt);
+            if (prompt && !prompt->isVisible()) startPrompt();
+            if (newTouch) {
+                if (msgCtrl.isTyping()) {
+                    msgCtrl.cancel();
+                } else {
+                    finishPageFeed();
+                }
+            }
+        }
+        break;
+    case PHASE_BACKLOG: popGamePhase(); break; // no backlog layer is open on this stage
+    case PHASE_GRAPHICS_WAIT:
+        if (!stageBusy()) gamePhase = PHASE_RUN;
+        break;
+    case PHASE_WAIT: wait_exec(); break;
+    case PHASE_SELECT:
+    case PHASE_MAPSEL:
+    case PHASE_SELECT3: {
+        ChoiceList& list = gamePhase == PHASE_SELECT3 ? select3 : select1;
+        if (list.isFinished()) {
+            pc = list.chosenTarget();
+            list.clear();
+            msgCtrl.clear();
+            gamePhase = PHASE_RUN;
+        }
+        break;
+    }
+    case PHASE_CUTIN: gamePhase = PHASE_RUN; break; // no cut-in plays on this stage yet
+    default: break;
+    }
+    if (gamePhase != gamePhaseCurrent) {
+        gamePhasePrev = gamePhaseCurrent;
+        gamePhaseCurrent = gamePhase;
+    }
+    if (gamePhase != PHASE_CONFIG && gamePhase != PHASE_BACKLOG) msgCtrl.update(dt);
+    touchedLast = touched;
+    touched = 0;
+}
+
+void AdvGame::pushGamePhase(int phase) {
+    phaseStack.push(gamePhase);
+    gamePhase = phase;
+}
+
+void AdvGame::popGamePhase() {
+    gamePhase = phaseStack.pop();
+}
+
+bool AdvGame::onTouchBegan(const engine::Vec2& location) {
+    if (gamePhase == PHASE_HOLD) return false;
+    for (const char* name : {kButtonSkip, kButtonStop, kButtonSetting, kButtonLog}) {
+        auto* button = uiNode(name);
+        if (button && button->isVisibleInTree() && button->getParent() &&
+            button->getBoundingBox().containsPoint(button->getParent()->convertToNodeSpace(location))) {
+            return false;
+        }
+    }
+    touched = 1;
+    return true;
+}
+
+bool AdvGame::choose(int index) {
+    if (gamePhase == PHASE_SELECT || gamePhase == PHASE_MAPSEL) return select1.choose(index);
+    if (gamePhase == PHASE_SELECT3) return select3.choose(index);
+    return false;
+}
+
+// --- text log ----------------------------------------------------------------
+
+const std::array<std::string, AdvGame::kTextLogColumns>& AdvGame::textLogEntry(int counter) const {
+    const int index = ((counter % kTextLogSize) + kTextLogSize) % kTextLogSize;
+    return textLog[static_cast<size_t>(index)];
+}
+
+void AdvGame::clearTextLog() {
+    textLog[static_cast<size_t>(textLogCounter % kTextLogSize)].fill({});
+}
+
+void AdvGame::storeTextLine(const std::string& sjis) {
+    const int column = msgCtrl.getLineCount();
+    if (column >= 0 && column < kTextLogColumns)
+        textLog[static_cast<size_t>(textLogCounter % kTextLogSize)][static_cast<size_t>(column)] = sjis;
+}
+
+void AdvGame::advanceTextLog() {
+    ++textLogCounter;
+    clearTextLog();
+}
+
+// --- prompt ------------------------------------------------------------------
+
+void AdvGame::startPrompt() {
+    auto* prompt = uiNode(kPrompt);
+    if (!prompt) return;
+    prompt->setScale(1.0f);
+    prompt->setVisible(true);
+    auto blink =
+        engine::Sequence::create(engine::EaseSineIn::create(engine::ScaleTo::create(0.2f, 0.0f, 1.0f)),
+                                 engine::EaseSineOut::create(engine::ScaleTo::create(0.2f, 1.0f, 1.0f)));
+    auto forever = engine::RepeatForever::create(blink);
+    forever->setTag(kPromptActionTag);
+    prompt->runAction(forever);
+}
+
+void AdvGame::stopPrompt() {
+    auto* prompt = uiNode(kPrompt);
+    if (!prompt) return;
+    prompt->stopActionByTag(kPromptActionTag);
+    prompt->setVisible(false);
+}
+
+// --- speaker name plate ------------------------------------------------------
+
+void AdvGame::updateNamePlate() {}

@@ -1,0 +1,272 @@
+#pragma once
+
+#include "engine/core/Geometry.h"
+#include "src/story/ChoiceList.h"
+#include "src/story/IntStack.h"
+#include "src/story/MsgCtrl.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace engine {
+class EventListenerTouchOneByOne;
+class Label;
+class Node;
+} // namespace engine
+
+// The interpreter of compiled scenario scripts. The story play scene calls
+// prepare once per script and update once per frame; update runs byte code
+// until an instruction waits (page feed, timed wait, choice, graphics wait,
+// end) and then lets the stage animate.
+class AdvGame {
+public:
+    enum ScriptKind {
+        KIND_ADV = 0,
+        KIND_SEARCH = 1,
+        KIND_SUMMARY = 2,
+        KIND_QUESTION = 3,
+        KIND_RESEARCH = 4,
+        KIND_FLASH = 5,
+        KIND_CHAPTER = 6,
+    };
+
+    enum GamePhase {
+        PHASE_RUN = 0,
+        PHASE_CONFIG = 1,
+        PHASE_PAGE_FEED = 2,
+        PHASE_BACKLOG = 3,
+        PHASE_GRAPHICS_WAIT = 4,
+        PHASE_WAIT = 5,
+        PHASE_SELECT = 6,
+        PHASE_SELECT3 = 7,
+        PHASE_END = 9,
+        PHASE_SAVE = 12,
+        PHASE_ENDING = 14,
+        PHASE_MAPSEL = 17,
+        PHASE_CUTIN = 18,
+        PHASE_HOLD = 21,
+    };
+
+    static constexpr int kCodeStart = 8;
+    static constexpr int kUFlagCount = 256;
+    static constexpr int kSFlagCount = 100;
+    static constexpr int kSlotCount = 3;
+    static constexpr int kTextLogSize = 28;
+    static constexpr int kTextLogColumns = 4;
+    // Instructions one update may run before it yields to the next frame, so
+    // that a script looping without a wait cannot freeze the app.
+    static constexpr int kDefaultInstructionBudget = 1000000;
+
+    // One operand as the instruction read it (strings in Shift_JIS, after the
+    // nickname substitution), for the trace.
+    struct TraceOperand {
+        bool isString = false;
+        int number = 0;
+        std::string text;
+    };
+    using InstructionTrace =
+        std::function<void(int pc, int opcode, const std::vector<TraceOperand>& operands)>;
+
+    AdvGame();
+    ~AdvGame();
+    AdvGame(const AdvGame&) = delete;
+    AdvGame& operator=(const AdvGame&) = delete;
+
+    // The relative file name of the script of `kind`, from the ids in the
+    // global state.
+    static std::string scriptFileName(int kind);
+
+    void prepare(engine::Node* layer, int kind);
+    // Reads and unmasks the script of the current kind from the cache; null
+    // when the file cannot be read (the script then ends at once).
+    uint8_t* loadScriptData();
+    // Takes a compiled script from memory instead of the cache (tools, tests).
+    void loadScriptBuffer(std::vector<uint8_t> bytes);
+    void restartScript();
+    void changeScript(int kind);
+    void setPhaseScript();
+    void clearUFlag();
+    void clearSFlag();
+
+    // The list files of the stage: background and character names (one per
+    // line), BGM and sound-effect rows (comma separated).
+    void setImgListFile(const std::string& backgroundList, const std::string& characterList);
+    void setSndListFile(const std::string& bgmList, const std::string& seList);
+
+    int getByteParam();
+    int getShortParam();
+    int getIntParam();
+    std::string getStringParam();
+    void calcBinaryExpr(int op);
+    int getCalendar(int field);
+
+    void script_exec();
+    void wait_exec();
+    void update(float dt);
+    void clearTextLog();
+    void pushGamePhase(int phase);
+    void popGamePhase();
+
+    // The story touch listener's rule: a touch that begins anywhere except on
+    // the four menu buttons is claimed (not while the phase is 21).
+    bool onTouchBegan(const engine::Vec2& location);
+    // The reader picks an item of the choice on screen (phases 6, 7, 17).
+    bool choose(int index);
+
+    void setInstructionTrace(InstructionTrace trace) { instructionTrace_ = std::move(trace); }
+    void setInstructionBudget(int budget) { instructionBudget_ = budget; }
+    void setRandomSeed(uint32_t seed) { random_.seed(seed); }
+    bool isTyping() const { return msgCtrl.isTyping(); }
+    // The text-log entry `counter` (taken modulo the ring size).
+    const std::array<std::string, kTextLogColumns>& textLogEntry(int counter) const;
+
+    // --- handlers, one per opcode (they read their own operands)
+    void OP_SET();
+    void OP_ADD();
+    void OP_TEXT();
+    void OP_TEXT2();
+    void OP_PF();
+    void OP_PF2();
+    void OP_MSGWIN();
+    void OP_NP();
+    void OP_BP();
+    void OP_DRB();
+    void OP_ERB();
+    void OP_DRC();
+    void OP_ERC();
+    void OP_ANIM();
+    void OP_GWAIT();
+    void OP_EXP();
+    void OP_BI();
+    void OP_BO();
+    void OP_WI();
+    void OP_WO();
+    void OP_MVB();
+    void OP_SPOT();
+    void OP_BGMON();
+    void OP_BGMOFF();
+    void OP_SEON();
+    void OP_SEOFF();
+    void OP_IF();
+    void OP_GOTO();
+    void OP_CALL();
+    void OP_RET();
+    void OP_WAIT();
+    void OP_END();
+    void OP_SHAKE();
+    void OP_FLASH();
+    void OP_VIB();
+    void OP_EVENT();
+    void OP_ENDING();
+    void OP_CUTIN();
+    void OP_CLUE();
+    void OP_SAVE();
+    void OP_BROWSE();
+    void OP_SAVETAG();
+    void OP_MENU();
+    void OP_SELECT();
+    void OP_SELECT_SET();
+    void OP_SELECT_EXEC();
+    void OP_SELECT2();
+    void OP_SELECT2_SET();
+    void OP_SELECT2_EXEC();
+    void OP_MAPSEL();
+    void OP_MAPSEL_SET();
+    void OP_MAPSEL_EXEC();
+    void OP_SELECT3();
+    void OP_SELECT3_SET();
+    void OP_SELECT3_EXEC();
+    void OP_PUSH();
+    void OP_UNARY();
+    void OP_BINARY();
+
+    // --- state, in the order the stage reads it
+    engine::Node* layer = nullptr;
+    std::shared_ptr<engine::Node> uiRoot;
+    std::shared_ptr<engine::Label> nameLabel;
+    std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener;
+    int touched = 0;
+    int touchedLast = 0;
+    int scriptKind = KIND_ADV;
+    int gamePhase = PHASE_RUN;
+    int gamePhasePrev = PHASE_RUN;
+    int gamePhaseCurrent = PHASE_RUN;
+    std::vector<uint8_t> script;
+    int pc = kCodeStart;
+    int instructionStart = kCodeStart;
+    int waitCount = 0;
+    int waitMode = 0;
+    int scriptSize = 0;
+    bool autoPlay = false;
+    int autoCount = 0;
+    int textSpeed = 128;
+    int uFlag[kUFlagCount] = {};
+    int sFlag[kSFlagCount] = {};
+    int bgId = 0;
+    int chrId[kSlotCount] = {};
+    int expId[kSlotCount] = {};
+    int bgmId = 0;
+    int seId = 0;
+    int msgWinMode = 0;
+    std::string speakerName; // UTF-8
+    std::string bpText;      // UTF-8
+    unsigned int seHandle = 0;
+    IntStack callStack{16};
+    IntStack valueStack{32};
+    IntStack phaseStack{10};
+    MsgCtrl msgCtrl;
+    ChoiceList select1; // SELECT, SELECT2, MAPSEL
+    ChoiceList select3; // SELECT3
+    std::vector<std::string> bgList;
+    std::vector<std::string> chList;
+    std::vector<std::vector<std::string>> bgmList;
+    std::vector<std::vector<std::string>> seList;
+    bool textLogPending = false;
+    std::array<std::array<std::string, kTextLogColumns>, kTextLogSize> textLog{};
+    int textLogCounter = 0;
+
+private:
+    using Handler = void (AdvGame::*)();
+    static const std::array<Handler, 256>& handlers();
+
+    // Unmasks the buffer in place and resets the reading position.
+    void takeScript(std::vector<uint8_t> bytes);
+    bool readable(int count) const;
+    int readUnsignedByte(); // a byte operand shown unsigned in the trace
+    void traceNumber(int value);
+    void traceString(const std::string& sjis);
+    std::string substituteNickname(std::string text) const;
+    bool operandsOk() const { return !readFault_; }
+
+    void resetState();
+    void buildStoryUi();
+    void installTouchListener();
+    void removeTouchListener();
+    void applyUiSettings();
+    engine::Node* uiNode(const char* name) const;
+    void setNodeVisible(const char* name, bool visible);
+    int windowOpacity() const;
+
+    void storeTextLine(const std::string& sjis);
+    void advanceTextLog();
+    void startPrompt();
+    void stopPrompt();
+    void finishPageFeed();
+    void registerText(bool pending);
+    void updateNamePlate();
+    void openChoice(ChoiceList& list, bool showWindow, int type);
+    void addSelectItem(bool mapsel);
+    bool stageBusy() const;
+    int soundColumn(const std::vector<std::vector<std::string>>& list, int row, int column) const;
+
+    InstructionTrace instructionTrace_;
+    std::vector<TraceOperand> traceOperands_;
+    bool readFault_ = false;
+    int instructionBudget_ = kDefaultInstructionBudget;
+    std::mt19937 random_;
+};

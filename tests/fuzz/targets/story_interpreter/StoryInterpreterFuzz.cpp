@@ -1,0 +1,44 @@
+// Runs the interpreter over any bytes as a compiled script for a bounded
+// number of frames, with taps and choices, so that no script can crash it,
+// read outside its buffer or hang it.
+#include "engine/io/FileUtils.h"
+#include "engine/io/SettingsStore.h"
+#include "src/story/AdvGame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 120;
+constexpr int kInstructionsPerFrame = 2000;
+
+void setUpOnce() {
+    static const bool done = [] {
+        engine::FileUtils::instance().setWritablePath("/tmp/velmont-fuzz-story/");
+        engine::SettingsStore::openInstance(":memory:");
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setUpOnce();
+    AdvGame game;
+    game.prepare(nullptr, size > 0 && data[0] == 1 ? AdvGame::KIND_SEARCH : AdvGame::KIND_CHAPTER);
+    game.loadScriptBuffer(std::vector<uint8_t>(data, data + size));
+    game.setInstructionBudget(kInstructionsPerFrame);
+    game.setRandomSeed(static_cast<uint32_t>(size));
+    game.setPhaseScript();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame % 3 == 0) game.touched = 1;
+        if (frame % 7 == 0) game.autoPlay = !game.autoPlay;
+        game.choose(frame % 3);
+        game.update(1.0f / 60.0f);
+        if (game.gamePhase == AdvGame::PHASE_END) break;
+    }
+    return 0;
+}
