@@ -7,7 +7,7 @@
 // alive until the process ends, so under AddressSanitizer these tests run
 // with ASan's SEGV handler and leak check off. ctest sets the same options in
 // the environment; these defaults also cover test discovery at build time.
-extern "C" const char* __asan_default_options() {
+extern "C" const char* __asan_default_options() { // NOLINT(bugprone-reserved-identifier): the ASan hook
     return "handle_segv=0:detect_leaks=0:allow_user_segv_handler=1";
 }
 
@@ -134,6 +134,17 @@ void JavaVm::reset() {
     e->CallStaticVoidMethod(log, resetId);
     reportException("CallLog.reset");
     e->DeleteLocalRef(log);
+}
+
+bool JavaVm::lastCallerAlive() {
+    JNIEnv* e = env();
+    jclass log = findClass(kCallLog);
+    jmethodID alive = findStatic(log, "lastCallerAlive", "()Z");
+    if (alive == nullptr) return false;
+    const jboolean result = e->CallStaticBooleanMethod(log, alive);
+    reportException("CallLog.lastCallerAlive");
+    e->DeleteLocalRef(log);
+    return result == JNI_TRUE;
 }
 
 void JavaVm::callStatic(const char* className, const char* method, int argument) {

@@ -25,6 +25,7 @@ public:
     static std::vector<std::string> takeCalls();
     static void setAnswer(const std::string& key, const std::string& value);
     static void reset();
+    static bool lastCallerAlive();
 
     // A static void method taking an int, a String, or a String and a long.
     static void callStatic(const char* className, const char* method, int argument);

@@ -99,10 +99,14 @@ TEST_F(JniPlatformUtil, CallsFromOtherThreadsAttachThemAndReleaseTheirReferences
         PlatformUtil::messageBox(nullptr, "t", "m", 6);
     });
     worker.join();
+    EXPECT_FALSE(JavaVm::lastCallerAlive()) << "the worker was not detached when it ended";
     std::thread second([] { NativeBridge::vibrateLong(); });
     second.join();
+    EXPECT_FALSE(JavaVm::lastCallerAlive());
+    PlatformUtil::copyText("main");
+    EXPECT_TRUE(JavaVm::lastCallerAlive()) << "the main thread stays attached";
     const Strings calls = JavaVm::takeCalls();
-    ASSERT_EQ(calls.size(), 303u);
+    ASSERT_EQ(calls.size(), 304u);
     EXPECT_EQ(calls[0], "copyText|w0");
     EXPECT_EQ(calls[299], "copyText|w299");
     EXPECT_EQ(calls[300], "vibrateShort");

@@ -9,6 +9,7 @@ import java.util.Map;
 public final class CallLog {
     private static final List<String> calls = new ArrayList<>();
     private static final Map<String, String> answers = new HashMap<>();
+    private static Thread lastCaller;
 
     private CallLog() {}
 
@@ -20,6 +21,12 @@ public final class CallLog {
             line.append(String.valueOf(parts[i]));
         }
         calls.add(line.toString());
+        lastCaller = Thread.currentThread();
+    }
+
+    /** Whether the thread of the last recorded call is still known to the VM (attached). */
+    public static synchronized boolean lastCallerAlive() {
+        return lastCaller != null && lastCaller.isAlive();
     }
 
     /** Every call recorded so far, oldest first; the log is emptied. */
@@ -42,5 +49,6 @@ public final class CallLog {
     public static synchronized void reset() {
         calls.clear();
         answers.clear();
+        lastCaller = null;
     }
 }
