@@ -49,6 +49,8 @@ bool GameServer::start(std::string& error) {
     http_->set_payload_max_length(config_.maxRequestBytes);
     http_->set_read_timeout(10, 0);
     http_->set_write_timeout(10, 0);
+    // Stopping waits for idle kept-alive connections, so keep them short.
+    http_->set_keep_alive_timeout(1);
     installRoutes();
 
     if (config_.port == 0) {

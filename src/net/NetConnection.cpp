@@ -1,0 +1,56 @@
+#include "src/net/NetConnection.h"
+
+#include "engine/net/HttpClient.h"
+#include "src/net/Config.h"
+
+namespace {
+engine::HttpClient* overrideClient = nullptr;
+
+engine::HttpClient& client() {
+    return overrideClient ? *overrideClient : engine::HttpClient::instance();
+}
+
+constexpr const char* kRequestTag = "MyTag";
+} // namespace
+
+void NetConnection::setHttpClient(engine::HttpClient* httpClient) {
+    overrideClient = httpClient;
+}
+
+std::string NetConnection::escapePath(const std::string& text, bool keepSlashes) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
+                     c == '_' || c == '.' || c == '~' || (keepSlashes && c == '/');
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
+void NetConnection::request(const std::string& category, const std::string& action, const std::string& body,
+                            ResponseCallback callback) {
+    engine::HttpRequest request;
+    request.method = engine::HttpRequest::Method::Post;
+    request.url = Config::appUrl + "/" + escapePath(category, false) + "/" + escapePath(action, false);
+    request.body = body;
+    request.tag = kRequestTag;
+    request.useCookies = true;
+    client().send(std::move(request), std::move(callback));
+}
+
+void NetConnection::requestContents(const std::string& path, ResponseCallback callback) {
+    engine::HttpRequest request;
+    request.method = engine::HttpRequest::Method::Get;
+    request.url = Config::contUrl + "/" + escapePath(path, true);
+    request.tag = kRequestTag;
+    request.useCookies = true;
+    client().send(std::move(request), std::move(callback));
+}

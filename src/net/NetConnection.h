@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/net/HttpResponse.h"
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class HttpClient;
+}
+
+// Sends the game's requests over the engine's HTTP client, so that every
+// reply reaches its callback on the main thread between frames.
+class NetConnection {
+public:
+    using ResponseCallback = std::function<void(const engine::HttpResponse&)>;
+
+    // POST of `body` to Config::appUrl + "/" + category + "/" + action.
+    static void request(const std::string& category, const std::string& action, const std::string& body,
+                        ResponseCallback callback);
+    // GET of Config::contUrl + "/" + path.
+    static void requestContents(const std::string& path, ResponseCallback callback);
+
+    // The client used (the program's by default); tests may give their own.
+    static void setHttpClient(engine::HttpClient* client);
+
+    // Percent-escapes everything outside the unreserved characters; with
+    // `keepSlashes` the "/" between path parts stays.
+    static std::string escapePath(const std::string& text, bool keepSlashes);
+};

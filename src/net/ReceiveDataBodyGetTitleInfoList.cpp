@@ -1,0 +1,17 @@
+#include "src/net/ReceiveDataBodyGetTitleInfoList.h"
+
+#include "src/net/ReplyReader.h"
+
+void ReceiveDataBodyGetTitleInfoList::parseJson(const rapidjson::Value& body) {
+    if (!body.IsObject()) return;
+    ReplyReader::readString(body, "session_id", sessionId);
+    ReplyReader::readMap(body, "title_list", titleMap, [](const Title& t) { return t.title_id; });
+    ReplyReader::readList(body, "title_info_list", titleInfoList);
+    ReplyReader::readMap(body, "help_list", helpMap, [](const Help& h) { return h.help_id; });
+    ReplyReader::readRecord(body, "last_chapter", lastChapter);
+    ReplyReader::readRecord(body, "last_chapter_info", lastChapterInfo);
+}
+
+void ReceiveDataBodyGetTitleInfoList::clearLists() {
+    titleInfoList.clear();
+}
