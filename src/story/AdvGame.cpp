@@ -5,6 +5,7 @@
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Node.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/Label.h"
 #include "src/data/GlobalData.h"
 #include "src/data/LocalSettings.h"
 #include "src/platform/CommonUtil.h"
@@ -27,6 +28,11 @@ constexpr int kMsgX = 56;
 constexpr int kMsgY = 313;
 constexpr int kMsgZOrder = 50;
 constexpr int kUiZOrder = 40;
+constexpr float kNameFontSize = 34.0f;
+constexpr float kNameFontSizeOutlined = 30.0f;
+constexpr int kNameOutlineWidth = 3;
+constexpr float kNamePlateMargin = 38.0f;
+constexpr float kNameLabelY = 353.0f;
 constexpr const char* kNicknameMarker = "%%NM%%";
 
 constexpr const char* kWindowName = "window_name";
@@ -152,7 +158,17 @@ void AdvGame::prepare(engine::Node* hostLayer, int kind) {
     autoPlay = settings.autoPlay() && kind != KIND_FLASH;
     buildStoryUi();
     applyUiSettings();
+    createNameLabel();
     installTouchListener();
+}
+
+void AdvGame::createNameLabel() {
+    if (nameLabel) nameLabel->removeFromParent();
+    nameLabel.reset();
+    if (!layer) return;
+    nameLabel = engine::Label::createWithTTF(engine::TTFConfig(kFontFile, kNameFontSize), "");
+    nameLabel->setTextColor({255, 255, 255, 255});
+    layer->addChild(nameLabel, kMsgZOrder);
 }
 
 // The story UI: the nodes the interpreter drives by name. Until the story
@@ -647,4 +663,32 @@ void AdvGame::stopPrompt() {
 
 // --- speaker name plate ------------------------------------------------------
 
-void AdvGame::updateNamePlate() {}
+// The plate ("window_name") stretches to the name plus a margin; on a faint
+// or hidden plate the name is drawn smaller with an outline.
+void AdvGame::updateNamePlate() {
+    if (!nameLabel) return;
+    engine::Node* plate = uiNode(kWindowName);
+    if (plate && plate->isVisible() && plate->getOpacity() > 49) {
+        nameLabel->setTTFConfig(engine::TTFConfig(kFontFile, kNameFontSize));
+        nameLabel->disableEffect();
+    } else {
+        nameLabel->setTTFConfig(engine::TTFConfig(kFontFile, kNameFontSizeOutlined, kNameOutlineWidth));
+        nameLabel->enableOutline({0, 0, 0, 255}, kNameOutlineWidth);
+    }
+    nameLabel->setString(speakerName);
+    const float labelWidth = nameLabel->getContentSize().width;
+    const float wanted = labelWidth + kNamePlateMargin;
+    float used = wanted;
+    float plateX = 0;
+    if (plate) {
+        const float plateWidth = plate->getContentSize().width;
+        if (plateWidth > 0 && plateWidth < wanted) {
+            plate->setScaleX(wanted / plateWidth);
+        } else {
+            plate->setScaleX(1.0f);
+            if (plateWidth > 0) used = plateWidth;
+        }
+        plateX = plate->getPositionX();
+    }
+    nameLabel->setPosition(plateX + used / 2, kNameLabelY);
+}

@@ -245,6 +245,7 @@ private:
 
     void resetState();
     void buildStoryUi();
+    void createNameLabel();
     void installTouchListener();
     void removeTouchListener();
     void applyUiSettings();

@@ -1,18 +1,110 @@
-// MsgCtrl's drawing: one label per cell.
+// MsgCtrl's drawing: one label per cell, created once and reused, so that a
+// frame only changes texts, colours, positions and visibility.
 #include "src/story/MsgCtrl.h"
 
-void MsgCtrl::createLabels() {}
+#include "engine/render/Label.h"
+#include "src/platform/CommonUtil.h"
 
-void MsgCtrl::removeLabels() {}
+#include <algorithm>
 
-void MsgCtrl::hideAllLabels() {}
+namespace {
 
-void MsgCtrl::drawCells(int, int, int, int, float) {}
+constexpr int kOutlineWidth = 3;
+constexpr float kOutlineFontShrink = 4.0f;
 
-void MsgCtrl::applyLabelStyle(engine::Label&, int, int) {}
+bool isLeadByte(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
-void MsgCtrl::refresh() {}
+} // namespace
+
+void MsgCtrl::createLabels() {
+    if (!parentNode) return;
+    const engine::TTFConfig config(fontFile, fontSize);
+    for (int l = 0; l < lines; ++l) {
+        for (int c = 0; c < cellsPerLine; ++c) {
+            auto label = engine::Label::createWithTTF(config, "");
+            label->setVisible(false);
+            parentNode->addChild(label, zOrder);
+            labels[l][c] = std::move(label);
+        }
+    }
+}
+
+void MsgCtrl::removeLabels() {
+    for (auto& line : labels) {
+        for (auto& label : line) {
+            if (label) label->removeFromParent();
+            label.reset();
+        }
+    }
+}
+
+void MsgCtrl::hideAllLabels() {
+    for (auto& line : labels) {
+        for (auto& label : line) {
+            if (label) label->setVisible(false);
+        }
+    }
+}
+
+void MsgCtrl::applyLabelStyle(engine::Label& label, int line, int cell) {
+    if (outline) {
+        label.setTTFConfig(engine::TTFConfig(fontFile, fontSize - kOutlineFontShrink, kOutlineWidth));
+        label.enableOutline({0, 0, 0, 255}, kOutlineWidth);
+    } else {
+        label.setTTFConfig(engine::TTFConfig(fontFile, fontSize));
+        label.disableEffect();
+    }
+    const int colorIndex = cellColor[line][cell];
+    const Rgba c =
+        colorTable[static_cast<size_t>(colorIndex >= 0 && colorIndex < kColorCount ? colorIndex : 0)];
+    label.setTextColor({c.r, c.g, c.b, c.a});
+}
+
+void MsgCtrl::drawCells(int line, int x, int y, int cellCount, float scale) {
+    if (cellCount <= 0) {
+        if (labels[line][0]) labels[line][0]->setString(" ");
+        return;
+    }
+    const int count = std::min(cellCount, kMaxCells);
+    for (int i = 0; i < count;) {
+        const int first = i;
+        const bool pair = isLeadByte(cellBytes[line][i]) && i + 1 < count;
+        i += pair ? 2 : 1;
+        engine::Label* label = first < cellsPerLine ? labels[line][first].get() : nullptr;
+        if (!label) continue; // beyond the created labels: parsed, not shown
+        const auto* bytes = reinterpret_cast<const char*>(&cellBytes[line][first]);
+        const std::string text = CommonUtil::sjisToUtf8C(bytes, static_cast<size_t>(i - first));
+        applyLabelStyle(*label, line, first);
+        label->setScale(scale);
+        // A space is as wide as "-", so that spaced text keeps its rhythm.
+        const bool space = text == " ";
+        label->setString(space ? "-" : text);
+        const float width = label->getContentSize().width * scale;
+        const float height = label->getContentSize().height * scale;
+        if (space) label->setString(" ");
+        label->setPosition(static_cast<float>(x) + width / 2, static_cast<float>(y) - height / 2);
+        label->setVisible(true);
+        x += static_cast<int>(width);
+    }
+}
+
+void MsgCtrl::refresh() {
+    for (int l = 0; l < kMaxLines; ++l) {
+        for (int c = 0; c < kMaxCells; ++c) {
+            if (labels[l][c] && labels[l][c]->isVisible()) applyLabelStyle(*labels[l][c], l, c);
+        }
+    }
+}
 
 void MsgCtrl::setParent(engine::Node* node) {
     parentNode = node;
+    for (auto& line : labels) {
+        for (auto& label : line) {
+            if (!label) continue;
+            label->removeFromParent(false);
+            if (node) node->addChild(label, zOrder);
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "StoryTestSupport.h"
 
+#include "engine/render/Label.h"
 #include "src/platform/CommonUtil.h"
 
 namespace {
@@ -212,6 +213,47 @@ TEST_F(StoryTest, TouchIsClaimedExceptOnTheMenuButtons) {
     EXPECT_EQ(game.touched, 1);
     skip->setVisible(false); // a hidden button takes no touches
     EXPECT_TRUE(game.onTouchBegan({650, 1220}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoryTest, LongSpeakerNameWidensThePlate) {
+    auto layer = engine::Node::create();
+    game.prepare(layer.get(), AdvGame::KIND_CHAPTER);
+    game.loadScriptBuffer(
+        assembleOrFail("NP \"ユウ\"\nWAIT 1, 0\nNP \"とても長い名前のひと\"\nWAIT 1, 0\nNP \"\"\nEND"));
+    auto plate = game.uiRoot->getChildByName("window_name");
+    plate->setContentSize({200, 60});
+    plate->setPositionX(40);
+    step();
+    ASSERT_TRUE(game.nameLabel);
+    EXPECT_EQ(game.nameLabel->getString(), "ユウ");
+    const float shortWidth = game.nameLabel->getContentSize().width;
+    ASSERT_LT(shortWidth + 38, 200);
+    EXPECT_FLOAT_EQ(plate->getScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(game.nameLabel->getPositionX(), 40 + 100);
+    EXPECT_FLOAT_EQ(game.nameLabel->getPositionY(), 353);
+    step(3);
+    const float longWidth = game.nameLabel->getContentSize().width;
+    ASSERT_GT(longWidth + 38, 200);
+    EXPECT_FLOAT_EQ(plate->getScaleX(), (longWidth + 38) / 200);
+    EXPECT_FLOAT_EQ(game.nameLabel->getPositionX(), 40 + (longWidth + 38) / 2);
+    step(3);
+    EXPECT_EQ(game.nameLabel->getString(), "");
+    EXPECT_FALSE(plate->isVisible());
+}
+
+TEST_F(StoryTest, NameOnAFaintPlateIsOutlined) {
+    auto layer = engine::Node::create();
+    engine::SettingsStore::instance().setInt("text_window", 40);
+    game.prepare(layer.get(), AdvGame::KIND_CHAPTER);
+    game.loadScriptBuffer(assembleOrFail("NP \"ユウ\"\nEND"));
+    step();
+    EXPECT_EQ(game.nameLabel->getTTFConfig().outlineSize, 3);
+    EXPECT_FLOAT_EQ(game.nameLabel->getTTFConfig().fontSize, 30);
+    EXPECT_EQ(game.uiRoot->getChildByName("window_message")->getOpacity(), 40);
 }
 
 } // namespace

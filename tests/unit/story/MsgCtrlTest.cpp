@@ -1,4 +1,6 @@
 #include "src/story/MsgCtrl.h"
+#include "engine/core/Node.h"
+#include "engine/render/Label.h"
 #include "src/platform/CommonUtil.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +168,71 @@ TEST(MsgCtrl, SpeedInForceWhenALineIsRegisteredApplies) {
     msg.regist("ab"); // 4 frames a character
     msg.setSpeed(255);
     EXPECT_EQ(revealFrames(msg, 2), (std::vector<int>{4, 8}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MsgCtrlDrawing, OneLabelPerCellDrawnLeftToRight) {
+    auto parent = engine::Node::create();
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 56, 313, 50, parent.get(), "FOT-SeuratProN-L.ttf", 34, 1.0f, 255);
+    EXPECT_EQ(parent->getChildrenCount(), 152u);
+    msg.regist("a%C1b" + sjis("あ"));
+    msg.cancel();
+    msg.update(0);
+    auto* a = msg.labels[0][0].get();
+    auto* b = msg.labels[0][1].get();
+    auto* kana = msg.labels[0][2].get();
+    ASSERT_TRUE(a && b && kana);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(a->getString(), "a");
+    EXPECT_EQ(b->getString(), "b");
+    EXPECT_EQ(kana->getString(), "あ");
+    EXPECT_FALSE(msg.labels[0][3]->isVisible()); // the second byte of the pair has no label of its own
+    EXPECT_EQ(b->getTextColor().r, 255);
+    EXPECT_EQ(b->getTextColor().g, 0);
+    EXPECT_LT(a->getPositionX(), b->getPositionX());
+    EXPECT_LT(b->getPositionX(), kana->getPositionX());
+    EXPECT_FLOAT_EQ(a->getPositionX(), 56 + a->getContentSize().width / 2);
+    EXPECT_FLOAT_EQ(a->getPositionY(), 313 - a->getContentSize().height / 2);
+    EXPECT_EQ(a->getTTFConfig().outlineSize, 0);
+
+    msg.setOutline(true);
+    msg.refresh();
+    EXPECT_EQ(a->getTTFConfig().outlineSize, 3);
+    EXPECT_FLOAT_EQ(a->getTTFConfig().fontSize, 30.0f);
+
+    msg.clear();
+    for (auto* label : {a, b, kana})
+        EXPECT_FALSE(label->isVisible());
+}
+
+TEST(MsgCtrlDrawing, LinesStackDownwardByTheirHeight) {
+    auto parent = engine::Node::create();
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 56, 313, 50, parent.get(), "f.ttf", 34, 0.5f, 255);
+    msg.regist("a");
+    msg.regist("%+b");
+    msg.cancel();
+    msg.update(0);
+    // Line height is scale x size: 34 for the first line, then the gap of 1.
+    EXPECT_EQ(msg.drawText(0, 56, 313, 1), 34);
+    EXPECT_EQ(msg.drawText(1, 56, 313 - 35, 1), 17);
+    EXPECT_FLOAT_EQ(msg.labels[1][0]->getScale(), 0.5f);
+    EXPECT_LT(msg.labels[1][0]->getPositionY(), msg.labels[0][0]->getPositionY());
+}
+
+TEST(MsgCtrlDrawing, SetParentMovesTheLabels) {
+    auto first = engine::Node::create();
+    auto second = engine::Node::create();
+    MsgCtrl msg;
+    msg.prepare(nullptr, 2, 1, 0, 0, 7, first.get(), "f.ttf", 20, 1, 128);
+    msg.setParent(second.get());
+    EXPECT_EQ(first->getChildrenCount(), 0u);
+    EXPECT_EQ(second->getChildrenCount(), 2u);
+    EXPECT_EQ(msg.labels[0][1]->getLocalZOrder(), 7);
 }
 
 } // namespace
