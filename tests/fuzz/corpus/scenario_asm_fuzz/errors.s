@@ -1,0 +1,4 @@
+FROB 1
+WAIT 300
+GOTO nowhere
+TEXT "unterminated

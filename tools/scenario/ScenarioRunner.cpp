@@ -1,0 +1,273 @@
+#include "tools/scenario/ScenarioRunner.h"
+
+#include "engine/backends/headless/HeadlessHost.h"
+#include "engine/core/Scene.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/SettingsStore.h"
+#include "src/data/GlobalData.h"
+#include "src/story/AdvGame.h"
+#include "src/story/AudioHelper.h"
+#include "src/story/OpcodeMap.h"
+#include "tools/scenario/ShiftJisCodec.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace scenario {
+
+namespace {
+
+bool parseLong(const std::string& text, long min, long max, long& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool parseFlag(const std::string& text, int count, std::pair<int, int>& out) {
+    const auto eq = text.find('=');
+    long index = 0;
+    long value = 0;
+    if (eq == std::string::npos || !parseLong(text.substr(0, eq), 0, count - 1, index) ||
+        !parseLong(text.substr(eq + 1), INT_MIN, INT_MAX, value)) {
+        return false;
+    }
+    out = {static_cast<int>(index), static_cast<int>(value)};
+    return true;
+}
+
+void appendJsonString(std::string& out, const std::string& utf8) {
+    out += '"';
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", b);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+std::string flagObject(const int* flags, int count) {
+    std::string out = "{";
+    for (int i = 0; i < count; ++i) {
+        if (flags[i] == 0) continue;
+        if (out.size() > 1) out += ", ";
+        out += "\"" + std::to_string(i) + "\": " + std::to_string(flags[i]);
+    }
+    return out + "}";
+}
+
+// A writable folder of the run's own, so that nothing of the user's
+// installation (settings, cache) is read or changed.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmont-run-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool isEndPhase(int phase) {
+    return phase == AdvGame::PHASE_END || phase == AdvGame::PHASE_SAVE || phase == AdvGame::PHASE_ENDING;
+}
+
+bool isChoicePhase(int phase) {
+    return phase == AdvGame::PHASE_SELECT || phase == AdvGame::PHASE_SELECT3 ||
+           phase == AdvGame::PHASE_MAPSEL;
+}
+
+std::string instructionLine(long frame, int pc, int code,
+                            const std::vector<AdvGame::TraceOperand>& operands) {
+    std::string line = "{\"f\": " + std::to_string(frame) + ", \"pc\": " + std::to_string(pc) + ", \"op\": ";
+    if (const OpcodeInfo* info = OpcodeMap::find(static_cast<uint8_t>(code))) {
+        appendJsonString(line, std::string(info->name));
+    } else {
+        line += "\"?\", \"code\": " + std::to_string(code);
+    }
+    line += ", \"args\": [";
+    for (size_t i = 0; i < operands.size(); ++i) {
+        if (i) line += ", ";
+        if (operands[i].isString) {
+            appendJsonString(line, ShiftJisCodec::toDisplayUtf8(operands[i].text));
+        } else {
+            line += std::to_string(operands[i].number);
+        }
+    }
+    return line + "]}";
+}
+
+} // namespace
+
+std::string parseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        const auto value = [&] {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        long n = 0;
+        if (a == "--auto") {
+            o.autoPlay = true;
+        } else if (a == "--tap-on-wait") {
+            o.tapOnWait = true;
+        } else if (a == "--nickname") {
+            if (!value()) return "--nickname needs a text";
+            o.nickname = v;
+        } else if (a == "--title") {
+            if (!value() || !parseLong(v, 0, 999, n)) return "--title needs a number 0..999";
+            o.title = static_cast<int>(n);
+        } else if (a == "--sflag" || a == "--uflag") {
+            const int count = a == "--sflag" ? AdvGame::kSFlagCount : AdvGame::kUFlagCount;
+            std::pair<int, int> flag;
+            if (!value() || !parseFlag(v, count, flag))
+                return a + " needs INDEX=VALUE with INDEX 0.." + std::to_string(count - 1);
+            (a == "--sflag" ? o.sflags : o.uflags).push_back(flag);
+        } else if (a == "--text-speed") {
+            if (!value() || !parseLong(v, 0, 255, n)) return "--text-speed needs a number 0..255";
+            o.textSpeed = static_cast<int>(n);
+        } else if (a == "--tap-at") {
+            if (!value() || !parseLong(v, 1, LONG_MAX, n)) return "--tap-at needs an update number from 1";
+            o.tapAt.insert(n);
+        } else if (a == "--choose") {
+            if (!value() || !parseLong(v, 0, INT_MAX, n)) return "--choose needs an item index from 0";
+            o.choices.push_back(static_cast<int>(n));
+        } else if (a == "--max-frames") {
+            if (!value() || !parseLong(v, 1, LONG_MAX, n)) return "--max-frames needs a number from 1";
+            o.maxFrames = n;
+        } else if (a == "--seed") {
+            if (!value() || !parseLong(v, 0, UINT32_MAX, n)) return "--seed needs a number";
+            o.seed = static_cast<uint32_t>(n);
+        } else if (!a.empty() && a[0] == '-') {
+            return "unknown option '" + a + "'";
+        } else if (o.file.empty()) {
+            o.file = a;
+        } else {
+            return "only one script can be played";
+        }
+    }
+    if (o.file.empty()) return "no script given";
+    return {};
+}
+
+int runScenario(const RunOptions& options, const std::function<void(const std::string&)>& emit,
+                const std::function<void(const std::string&)>& warn) {
+    auto bytes = engine::FileUtils::instance().readBytes(options.file);
+    if (!bytes) {
+        warn("cannot read '" + options.file + "'");
+        return kRunUnreadable;
+    }
+    ScratchDirectory scratch;
+    if (scratch.path().empty()) {
+        warn("cannot create a temporary folder");
+        return kRunUnreadable;
+    }
+    const std::string previousWritable = engine::FileUtils::instance().writablePath();
+    engine::FileUtils::instance().setWritablePath(scratch.path() + "/");
+    engine::SettingsStore::openInstance(scratch.path() + "/settings.sqlite");
+
+    GlobalData& global = *GlobalData::getGlobalData();
+    if (options.title) global.titleId = *options.title;
+    if (options.nickname) global.userInfo.nicknames[global.titleId] = *options.nickname;
+
+    engine::HeadlessHost::Options hostOptions;
+    hostOptions.renderEveryFrame = false;
+    engine::HeadlessHost host(hostOptions);
+    auto scene = engine::Scene::create();
+    host.director().runWithScene(scene);
+    host.step(1); // the scene starts running
+
+    std::deque<int> choices = options.choices;
+    long frame = 0;
+    bool ended = false;
+    int finalPhase = 0;
+    std::string flags;
+    {
+        AdvGame game;
+        game.prepare(scene.get(), AdvGame::KIND_CHAPTER);
+        game.loadScriptBuffer(std::move(*bytes));
+        game.setRandomSeed(options.seed);
+        game.clearUFlag();
+        for (auto [i, v] : options.uflags)
+            game.uFlag[i] = v;
+        for (auto [i, v] : options.sflags)
+            game.sFlag[i] = v;
+        if (options.textSpeed) {
+            game.textSpeed = *options.textSpeed;
+            game.msgCtrl.setSpeed(*options.textSpeed);
+        }
+        if (options.autoPlay) game.autoPlay = true;
+        game.setInstructionTrace([&](int pc, int code, const std::vector<AdvGame::TraceOperand>& operands) {
+            emit(instructionLine(frame, pc, code, operands));
+        });
+
+        const engine::Vec2 tapPoint(engine::Director::kDesignWidth / 2, engine::Director::kDesignHeight / 2);
+        int lastPhase = game.gamePhase;
+        bool tapNext = false;
+        for (frame = 1; frame <= options.maxFrames; ++frame) {
+            const bool tap = tapNext || options.tapAt.count(frame) != 0;
+            if (tap) host.touchBegan(tapPoint);
+            host.step(1);
+            AudioHelper::getInstance()->update();
+            game.update(static_cast<float>(engine::HeadlessHost::kFrameTime));
+            if (tap) host.touchEnded(tapPoint);
+
+            const int phase = game.gamePhase;
+            if (phase != lastPhase) {
+                emit("{\"f\": " + std::to_string(frame) + ", \"phase\": " + std::to_string(phase) + "}");
+                lastPhase = phase;
+            }
+            if (isEndPhase(phase)) {
+                ended = true;
+                break;
+            }
+            // A finger that stays down counts once, so the reader never taps twice in a row.
+            tapNext = options.tapOnWait && !tap &&
+                      (phase == AdvGame::PHASE_PAGE_FEED || phase == AdvGame::PHASE_WAIT);
+            if (isChoicePhase(phase) && !choices.empty()) {
+                const int index = choices.front();
+                choices.pop_front();
+                if (!game.choose(index))
+                    warn("update " + std::to_string(frame) + ": the choice has no item " +
+                         std::to_string(index));
+            }
+        }
+        if (!ended) frame = options.maxFrames;
+        finalPhase = game.gamePhase;
+        flags = "\"u\": " + flagObject(game.uFlag, AdvGame::kUFlagCount) +
+                ", \"s\": " + flagObject(game.sFlag, AdvGame::kSFlagCount);
+        game.setInstructionTrace({});
+    }
+    emit("{\"f\": " + std::to_string(frame) + ", \"end\": \"" + (ended ? "phase" : "max-frames") +
+         "\", \"phase\": " + std::to_string(finalPhase) + ", " + flags + "}");
+    host.director().reset();
+    engine::FileUtils::instance().setWritablePath(previousWritable);
+    return ended ? kRunEnded : kRunFrameLimit;
+}
+
+} // namespace scenario
