@@ -226,6 +226,10 @@ void AssetsManager::Core::emit(Code code, std::string assetId, std::string messa
     e.percent = totalBytes > 0 ? static_cast<float>(100.0 * static_cast<double>(e.downloadedBytes) /
                                                     static_cast<double>(totalBytes))
                                : e.percentByFile;
+    if (isTerminal(code)) {
+        std::lock_guard lock(mutex);
+        running = false; // the run is over for whoever hears this
+    }
     queue->post([self = shared_from_this(), e = std::move(e)] {
         std::vector<ListenerEntry> entries;
         {
@@ -593,8 +597,10 @@ void AssetsManager::Core::run(bool retryOnly) {
         totalBytes += asset.size;
         std::string staged = filesDir + path;
         if (!staysInside(storage, path)) {
-            std::lock_guard guard(mutex);
-            failed = {path};
+            {
+                std::lock_guard guard(mutex);
+                failed = {path};
+            }
             emit(Code::AssetFailed, path, "refused to write through a link");
             emit(Code::UpdateFailed, "", "the storage holds a link on the way to " + path);
             return;
@@ -638,6 +644,12 @@ void AssetsManager::Core::run(bool retryOnly) {
         verifiedStaged.clear();
     }
     emit(Code::UpdateFinished, "", "version " + remote.version() + " installed");
+}
+
+bool AssetsManager::isTerminal(EventCode code) {
+    return code == Code::NoLocalManifest || code == Code::ManifestDownloadFailed ||
+           code == Code::ManifestParseFailed || code == Code::AlreadyUpToDate ||
+           code == Code::UpdateFinished || code == Code::UpdateFailed;
 }
 
 AssetsManager::AssetsManager(std::string manifestPath, std::string storagePath, HttpClient& client,
@@ -688,9 +700,13 @@ void AssetsManager::start(bool retryOnly) {
     {
         std::lock_guard guard(core_->mutex);
         if (core_->running || !core_->alive) return;
+    }
+    // The previous run has announced its end; its thread is on its way out.
+    if (worker_.joinable()) worker_.join();
+    {
+        std::lock_guard guard(core_->mutex);
         core_->running = true;
     }
-    if (worker_.joinable()) worker_.join();
     worker_ = std::thread([core = core_, retryOnly] {
         core->run(retryOnly);
         core->finishRun();

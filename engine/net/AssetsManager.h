@@ -56,6 +56,10 @@ public:
 
     using Listener = std::function<void(const Event&)>;
 
+    // Events that end a run (0, 1, 2, 4, 8, 9). When one is heard the run
+    // is over, so a listener may call downloadFailedAssets() right away.
+    static bool isTerminal(EventCode code);
+
     // The reserved asset ids of the version file and the manifest.
     static constexpr const char* kVersionId = "@version";
     static constexpr const char* kManifestId = "@manifest";

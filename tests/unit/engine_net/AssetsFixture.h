@@ -100,8 +100,9 @@ protected:
         } else {
             manager.update();
         }
-        bool done = drainUntil([&] { return !events.empty() && isTerminal(events.back().code); },
-                               std::chrono::seconds(60));
+        bool done = drainUntil(
+            [&] { return !events.empty() && engine::AssetsManager::isTerminal(events.back().code); },
+            std::chrono::seconds(60));
         // Whatever the worker still had in flight has landed after this.
         drainUntil([&] { return !manager.isRunning(); });
         engine::TaskQueue::main().drain();

@@ -123,6 +123,23 @@ TEST_F(AssetsManagerTest, ADroppedConnectionFailsTheUpdateAndARetryFinishesIt) {
     EXPECT_FALSE(manager->downloadFailedAssets()) << "nothing left to retry";
 }
 
+TEST_F(AssetsManagerTest, TheFailureEventCanAskForTheRetryAtOnce) {
+    publish("1", kVersion1);
+    server.dropHalfWay("images/top/bg.png");
+    auto manager = makeManager();
+    int retries = 0;
+    manager->addListener([&](const AssetsManager::Event& e) {
+        if (e.code != Code::UpdateFailed) return;
+        server.dropHalfWay("images/top/bg.png", false);
+        ++retries;
+        EXPECT_TRUE(manager->downloadFailedAssets()); // as the loading screen does
+    });
+    manager->update();
+    ASSERT_TRUE(drainUntil([&] { return !events.empty() && events.back().code == Code::UpdateFinished; }));
+    EXPECT_EQ(retries, 1);
+    EXPECT_EQ(storedContent(), kVersion1);
+}
+
 TEST_F(AssetsManagerTest, AnAssetWithTheWrongChecksumIsRefused) {
     publish("1", kVersion1);
     ASSERT_EQ(update(), static_cast<int>(Code::UpdateFinished));

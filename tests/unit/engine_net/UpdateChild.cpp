@@ -12,10 +12,8 @@ int main(int argc, char** argv) {
     engine::AssetsManager manager(argv[1], argv[2]);
     manager.setMaxConcurrentTasks(1);
     bool done = false;
-    manager.addListener([&](const engine::AssetsManager::Event& e) {
-        int code = static_cast<int>(e.code);
-        done = code == 0 || code == 1 || code == 2 || code == 4 || code == 8 || code == 9;
-    });
+    manager.addListener(
+        [&](const engine::AssetsManager::Event& e) { done = engine::AssetsManager::isTerminal(e.code); });
     manager.update();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done && std::chrono::steady_clock::now() < until) {
