@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
 
@@ -20,8 +22,19 @@ void FontResolver::setFallbackPattern(std::string pattern) {
 }
 
 namespace {
+bool startFontconfig() {
+    static const bool started = [] {
+        if (!FcInit()) return false;
+        // Frees fontconfig's own caches at exit (leak checkers otherwise
+        // report them).
+        std::atexit(FcFini);
+        return true;
+    }();
+    return started;
+}
+
 std::string matchFont(const std::string& pattern) {
-    if (!FcInit()) return {};
+    if (!startFontconfig()) return {};
     std::string path;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (!pat) return {};

@@ -1,0 +1,220 @@
+#include "engine/backends/sdl/SdlHost.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "engine/backends/sdl/SdlRenderer.h"
+#include "engine/backends/sdl/SdlServices.h"
+#include "engine/core/Log.h"
+#include "engine/render/SoftwareRenderer.h"
+
+namespace engine {
+
+namespace {
+KeyCode keyOf(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return KeyCode::Back;
+    case SDLK_MENU: return KeyCode::Menu;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyCode::Enter;
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_BACKSPACE: return KeyCode::Backspace;
+    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_LEFT: return KeyCode::Left;
+    case SDLK_RIGHT: return KeyCode::Right;
+    case SDLK_UP: return KeyCode::Up;
+    case SDLK_DOWN: return KeyCode::Down;
+    default: return KeyCode::Unknown;
+    }
+}
+} // namespace
+
+SdlHost::SdlHost() : SdlHost(Options{}) {}
+
+SdlHost::SdlHost(Options options) : options_(std::move(options)) {
+    Director& d = Director::instance();
+    d.reset();
+    d.setDesignResolutionSize(options_.designSize.width, options_.designSize.height, options_.policy);
+}
+
+SdlHost::~SdlHost() {
+    Director::instance().reset();
+    if (services_) HostServices::install(nullptr);
+    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (window_ || sdlRenderer_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlHost::open(std::string* error) {
+    auto fail = [&](const std::string& what) {
+        std::string why = what + ": " + SDL_GetError();
+        if (error) *error = why;
+        logError(why);
+        return false;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("cannot start SDL video");
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.windowWidth, options_.windowHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) return fail("cannot open a window");
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer_) return fail("cannot create a renderer");
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+    useSoftware_ = options_.softwareRendering;
+    if (!useSoftware_ && !renderer_->supportsCustomBlending()) {
+        logInfo("the render driver lacks custom blend modes; drawing in memory instead");
+        useSoftware_ = true;
+    }
+    services_ = std::make_unique<SdlServices>(window_);
+    HostServices::install(services_.get());
+    updateFrameSize();
+    return true;
+}
+
+std::string SdlHost::rendererName() const {
+    if (!sdlRenderer_) return "none";
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdlRenderer_, &info);
+    std::string name = info.name ? info.name : "unknown";
+    return useSoftware_ ? name + "+software" : name;
+}
+
+void SdlHost::updateFrameSize() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    director().setFrameSize({static_cast<float>(w), static_cast<float>(h)});
+    if (useSoftware_ && (frame_.width() != w || frame_.height() != h)) {
+        frame_ = Image(w, h, Color4B::BLACK);
+        software_ = std::make_unique<SoftwareRenderer>(frame_);
+        if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+        frameTexture_ =
+            SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    }
+}
+
+Vec2 SdlHost::toDesign(int windowX, int windowY) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    float px =
+        (static_cast<float>(windowX) + 0.5f) * static_cast<float>(ow) / static_cast<float>(std::max(1, ww));
+    float py =
+        (static_cast<float>(windowY) + 0.5f) * static_cast<float>(oh) / static_cast<float>(std::max(1, wh));
+    return Director::instance().convertFrameToDesign({px, py});
+}
+
+void SdlHost::handleEvents() {
+    auto& dispatcher = director().getEventDispatcher();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateFrameSize();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
+                mouseDown_ = false;
+                dispatcher.cancelAllTouches();
+            }
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
+                background_ = true;
+                if (onEnterBackground) onEnterBackground();
+            }
+            if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                background_) {
+                background_ = false;
+                if (onEnterForeground) onEnterForeground();
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+                mouseDown_ = true;
+                dispatcher.dispatchTouch(EventDispatcher::TouchPhase::Began, 0,
+                                         toDesign(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_)
+                dispatcher.dispatchTouch(EventDispatcher::TouchPhase::Moved, 0,
+                                         toDesign(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                mouseDown_ = false;
+                dispatcher.dispatchTouch(EventDispatcher::TouchPhase::Ended, 0,
+                                         toDesign(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat == 0) {
+                KeyCode key = keyOf(e.key.keysym.sym);
+                if (key != KeyCode::Unknown) dispatcher.dispatchKey(key, e.type == SDL_KEYDOWN);
+            }
+            break;
+        case SDL_TEXTINPUT: dispatcher.dispatchText(e.text.text); break;
+        default: break;
+        }
+    }
+}
+
+void SdlHost::present() {
+    if (useSoftware_ && software_ && frameTexture_) {
+        director().render(*software_);
+        SDL_UpdateTexture(frameTexture_, nullptr, frame_.data(), frame_.width() * 4);
+        SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+        SDL_RenderClear(sdlRenderer_);
+        SDL_RenderCopy(sdlRenderer_, frameTexture_, nullptr, nullptr);
+    } else {
+        director().render(*renderer_);
+    }
+    SDL_RenderPresent(sdlRenderer_);
+}
+
+Image SdlHost::capture() {
+    if (!sdlRenderer_) return {};
+    if (useSoftware_ && software_) {
+        director().render(*software_);
+        return frame_;
+    }
+    director().render(*renderer_);
+    Image image(renderer_->targetWidth(), renderer_->targetHeight());
+    if (SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.data(),
+                             image.width() * 4) != 0) {
+        logError(std::string("cannot read the frame back: ") + SDL_GetError());
+        return {};
+    }
+    return image;
+}
+
+bool SdlHost::runFrame() {
+    if (!window_) return false;
+    Uint64 start = SDL_GetPerformanceCounter();
+    handleEvents();
+    if (quit_ || director().isEndRequested()) return false;
+    double interval = director().getAnimationInterval();
+    if (director().isAnimating() && !background_) {
+        director().tick(static_cast<float>(interval));
+        present();
+        ++frames_;
+    }
+    if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) return false;
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                   static_cast<double>(SDL_GetPerformanceFrequency());
+    double wait = (background_ ? 0.1 : interval) - spent;
+    if (wait > 0) SDL_Delay(static_cast<Uint32>(std::lround(wait * 1000)));
+    return !quit_ && !director().isEndRequested();
+}
+
+uint64_t SdlHost::run() {
+    while (runFrame()) {
+    }
+    return frames_;
+}
+
+} // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Director.h"
+#include "engine/render/Image.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class SdlRenderer;
+class SdlServices;
+class SoftwareRenderer;
+
+// The desktop window: shows the design resolution scaled to fit a
+// resizable window, turns the left mouse button into the finger and Escape
+// into the back key, and runs the frame loop at the director's interval
+// (60 frames per second). Each frame advances the game by exactly one
+// interval, as on the phone.
+class SdlHost {
+public:
+    struct Options {
+        std::string title = "Velmont";
+        Size designSize{Director::kDesignWidth, Director::kDesignHeight};
+        ResolutionPolicy policy = ResolutionPolicy::ShowAll;
+        int windowWidth = 375; // half the design size fits most screens
+        int windowHeight = 667;
+        // Draw with the software renderer and show the result (what the
+        // headless host draws, pixel for pixel).
+        bool softwareRendering = false;
+        // 0: until the program ends or the window closes.
+        uint64_t maxFrames = 0;
+    };
+
+    SdlHost();
+    explicit SdlHost(Options options);
+    ~SdlHost();
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    // Opens the window; false with `error` set when there is no display.
+    bool open(std::string* error = nullptr);
+    // Runs frames until the end; returns the number of frames run.
+    uint64_t run();
+    // One frame: events, tick, draw, present. False once the program ends.
+    bool runFrame();
+
+    // Draws the running scene as the next frame would and reads the pixels
+    // back (tests compare them with the headless host's).
+    Image capture();
+
+    Director& director() { return Director::instance(); }
+    // Name of the SDL render driver in use, with "+software" when the
+    // frames are drawn in memory.
+    std::string rendererName() const;
+
+    // The window was minimised or restored (the phone's background and
+    // foreground); the frame loop is stopped meanwhile.
+    std::function<void()> onEnterBackground;
+    std::function<void()> onEnterForeground;
+
+private:
+    void handleEvents();
+    void updateFrameSize();
+    Vec2 toDesign(int windowX, int windowY) const;
+    void present();
+
+    Options options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    SDL_Texture* frameTexture_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlServices> services_;
+    std::unique_ptr<SoftwareRenderer> software_;
+    Image frame_;
+    bool useSoftware_ = false;
+    bool mouseDown_ = false;
+    bool quit_ = false;
+    bool background_ = false;
+    uint64_t frames_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,145 @@
+// Runs under a virtual X display (see CMakeLists.txt).
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "HostScenes.h"
+#include "engine/backends/headless/HeadlessHost.h"
+#include "engine/backends/sdl/SdlHost.h"
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/core/Scene.h"
+
+using namespace engine;
+
+namespace {
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    SDL_PushEvent(&e);
+}
+
+void pushKey(Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+TEST(SdlHost, OpensAResizableWindowAndRunsFrames) {
+    SdlHost::Options options;
+    options.maxFrames = 30;
+    SdlHost host(options);
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    EXPECT_FALSE(host.rendererName().empty());
+    EXPECT_EQ(host.director().getFrameSize(), Size(375, 667));
+    host.director().runWithScene(Scene::create());
+    EXPECT_EQ(host.run(), 30u);
+    EXPECT_EQ(host.director().getTotalFrames(), 30u);
+}
+
+TEST(SdlHost, MouseIsTheFingerAndEscapeIsTheBackKey) {
+    SdlHost host; // 375 x 667 window: half the design size
+    ASSERT_TRUE(host.open());
+    auto scene = Scene::create();
+    host.director().runWithScene(scene);
+    ASSERT_TRUE(host.runFrame());
+
+    std::vector<std::string> log;
+    Vec2 began, ended;
+    auto touch = EventListenerTouchOneByOne::create();
+    touch->onTouchBegan = [&](Touch* t, Event*) {
+        began = t->getLocation();
+        log.push_back("began");
+        return true;
+    };
+    touch->onTouchMoved = [&](Touch*, Event*) { log.push_back("moved"); };
+    touch->onTouchEnded = [&](Touch* t, Event*) {
+        ended = t->getLocation();
+        log.push_back("ended");
+    };
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [&](KeyCode k, Event*) {
+        if (k == KeyCode::Back) log.push_back("back");
+    };
+    host.director().getEventDispatcher().addEventListenerWithSceneGraphPriority(touch, scene.get());
+    host.director().getEventDispatcher().addEventListenerWithSceneGraphPriority(keys, scene.get());
+
+    pushMouse(SDL_MOUSEMOTION, 10, 10); // no button held: not a touch
+    pushMouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    pushMouse(SDL_MOUSEMOTION, 120, 200);
+    pushMouse(SDL_MOUSEBUTTONUP, 120, 210);
+    pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    pushKey(SDL_KEYUP, SDLK_ESCAPE);
+    ASSERT_TRUE(host.runFrame());
+
+    EXPECT_EQ(log, (std::vector<std::string>{"began", "moved", "ended", "back"}));
+    // Window pixel centres scaled by two, y flipped.
+    EXPECT_NEAR(began.x, 201, 0.01);
+    EXPECT_NEAR(began.y, 1334 - 401, 0.01);
+    EXPECT_NEAR(ended.x, 241, 0.01);
+    EXPECT_NEAR(ended.y, 1334 - 421, 0.01);
+}
+
+TEST(SdlHost, ClosingTheWindowEndsTheLoop) {
+    SdlHost host;
+    ASSERT_TRUE(host.open());
+    host.director().runWithScene(Scene::create());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(host.run(), 0u);
+}
+
+TEST(SdlHost, SameSceneLooksTheSameAsInTheHeadlessHost) {
+    struct Point {
+        float x, y;
+    };
+    // Inside the shapes, away from edges.
+    const Point points[] = {{150, 1100}, {400, 1100}, {600, 900}, {700, 900}, {150, 850},
+                            {375, 250},  {100, 100},  {375, 450}, {50, 1300}};
+    std::vector<Color4B> window, headless;
+    {
+        SdlHost::Options options;
+        options.windowWidth = 750;
+        options.windowHeight = 1334;
+        SdlHost host(options);
+        ASSERT_TRUE(host.open());
+        host.director().runWithScene(makeComparisonScene());
+        ASSERT_TRUE(host.runFrame());
+        Image frame = host.capture();
+        ASSERT_EQ(frame.width(), 750);
+        ASSERT_EQ(frame.height(), 1334);
+        for (auto p : points)
+            window.push_back(frame.pixel(static_cast<int>(p.x), static_cast<int>(1334 - p.y)));
+    }
+    {
+        HeadlessHost host;
+        host.director().runWithScene(makeComparisonScene());
+        host.step(1);
+        for (auto p : points)
+            headless.push_back(host.pixelAtDesign({p.x + 0.5f, p.y - 0.5f}));
+    }
+    for (size_t i = 0; i < window.size(); ++i) {
+        EXPECT_NEAR(window[i].r, headless[i].r, 3) << "point " << i;
+        EXPECT_NEAR(window[i].g, headless[i].g, 3) << "point " << i;
+        EXPECT_NEAR(window[i].b, headless[i].b, 3) << "point " << i;
+    }
+    // And the spotlight is lit in both.
+    EXPECT_GT(window[5].r, window[6].r + 30);
+}
+
+} // namespace
