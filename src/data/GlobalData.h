@@ -105,7 +105,7 @@ public:
     bool isEventInfoNew(int event) const;
 
     // Folding of the changed entries a reply carries into the lists, and the
-    // queries on the maps (GlobalDataMerge.cpp).
+    // queries on the maps (GlobalDataMerge.cpp, GlobalDataQueries.cpp).
     void mergeChapterInfoList(const std::vector<ChapterInfo>& incoming);
     void mergeStillInfoList(const std::vector<StillInfo>& incoming);
     void mergeLetterInfoList(const std::vector<LetterInfo>& incoming);
