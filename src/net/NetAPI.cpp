@@ -210,22 +210,23 @@ ConditionMessage fallbackMessage(int code) {
 // The operations by their function names, for decoding saved replies.
 struct OperationEntry {
     const char* name;
+    std::function<const ReceiveData&()> envelope;
     std::function<void(bool, const std::string&, NetAPI::DecodedReply&)> decode;
     std::function<std::string()> bodyJson;
 };
 
-template <typename Body> std::string bodyJsonOf(Body& body) {
+// The data-version reply has no body; its number stands in for one.
+template <typename Body> std::string bodyJsonOf(NetOperation<Body>& op) {
     if constexpr (std::is_same_v<Body, NoBody>) {
-        (void)body;
-        return "null";
+        return "{\"data_version\":" + std::to_string(op.receiveData.dataVersion) + "}";
     } else {
-        return ReplyJsonWriter::toJson(body);
+        return ReplyJsonWriter::toJson(op.body);
     }
 }
 
 template <typename Body> OperationEntry entryFor(NetOperation<Body>& (*get)()) {
     NetOperation<Body>& op = get();
-    return {op.name,
+    return {op.name, [get]() -> const ReceiveData& { return get().receiveData; },
             [get](bool received, const std::string& replyText, NetAPI::DecodedReply& out) {
                 NetOperation<Body>& o = get();
                 o.receiveData.init(o.bodyPointer());
@@ -238,9 +239,9 @@ template <typename Body> OperationEntry entryFor(NetOperation<Body>& (*get)()) {
                     [&out](ReceiveData*) { out.calledBack = true; });
                 errorCallback() = saved;
                 out.envelope = o.receiveData;
-                out.bodyJson = bodyJsonOf(o.body);
+                out.bodyJson = bodyJsonOf(o);
             },
-            [get] { return bodyJsonOf(get().body); }};
+            [get] { return bodyJsonOf(get()); }};
 }
 
 const std::vector<OperationEntry>& operationTable() {
@@ -494,6 +495,13 @@ std::string NetAPI::bodyJson(const std::string& operation) {
         if (operation == entry.name) return entry.bodyJson();
     }
     return "null";
+}
+
+const ReceiveData* NetAPI::receiveDataOf(const std::string& operation) {
+    for (const auto& entry : operationTable()) {
+        if (operation == entry.name) return &entry.envelope();
+    }
+    return nullptr;
 }
 
 std::vector<std::string> NetAPI::operationNames() {

@@ -88,11 +88,13 @@ public:
         bool calledBack = false;
         int condition = 0;
         ReceiveData envelope;
-        std::string bodyJson; // the body record as JSON, "null" when the operation has none
+        std::string bodyJson; // the body record as JSON ({"data_version": N} for getDataVersion)
     };
     static bool decodeReply(const std::string& operation, bool received, const std::string& text,
                             DecodedReply& out);
     // The body record of `operation` as it stands, as JSON.
     static std::string bodyJson(const std::string& operation);
+    // The reply envelope of `operation` as it stands; null for an unknown name.
+    static const ReceiveData* receiveDataOf(const std::string& operation);
     static std::vector<std::string> operationNames();
 };

@@ -2,6 +2,8 @@
 #include "tools/ToolCommand.h"
 
 #include "src/data/RecordJsonWriter.h"
+#include "src/net/NetAPI.h"
+#include "src/net/ReplyReport.h"
 
 #include <cstdio>
 #include <functional>
@@ -116,6 +118,31 @@ int decodeRecord(const Args& args) {
     return 0;
 }
 
+// A saved server reply, read by one operation's handler as the app reads it:
+// envelope, body record, then the status decision.
+int decodeReply(const Args& args) {
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: velmont-tool decode reply OPERATION FILE   (FILE may be -)\n");
+        return 2;
+    }
+    std::string text;
+    if (!readInput(args[1], text)) {
+        std::fprintf(stderr, "decode: cannot read %s\n", args[1].c_str());
+        return 1;
+    }
+    NetAPI::DecodedReply reply;
+    if (!NetAPI::decodeReply(args[0], true, text, reply)) {
+        std::string names;
+        for (const auto& n : NetAPI::operationNames()) names += (names.empty() ? "" : ", ") + n;
+        std::fprintf(stderr, "decode: unknown operation '%s'; operations: %s\n", args[0].c_str(), names.c_str());
+        return 2;
+    }
+    std::printf("%s\n", ReplyReport::toJsonLine("", reply.calledBack, reply.condition, reply.envelope.errorCode,
+                                                  reply.bodyJson)
+                             .c_str());
+    return 0;
+}
+
 struct DecodeKind {
     const char* name;
     std::function<int(const Args&)> run;
@@ -125,6 +152,7 @@ struct DecodeKind {
 const std::vector<DecodeKind>& decodeKinds() {
     static const std::vector<DecodeKind> kinds = {
         {"record", decodeRecord},
+        {"reply", decodeReply},
     };
     return kinds;
 }
@@ -147,5 +175,6 @@ int runDecode(const Args& args) {
 } // namespace
 
 VELMONT_TOOL_COMMAND("decode",
-                     "decode record TYPE FILE   print a record as the client reads it (FILE may be -)",
+                     "decode record TYPE FILE | reply OPERATION FILE   print a record or a server reply as the "
+                     "client reads it (FILE may be -)",
                      runDecode);

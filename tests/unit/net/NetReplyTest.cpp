@@ -214,7 +214,7 @@ TEST(NetReaders, EveryOperationReadsItsKeys) {
 
     auto version = decode("getDataVersion", R"({"service_status_code":200,"data_version":12})");
     EXPECT_EQ(version.envelope.dataVersion, 12);
-    EXPECT_EQ(version.bodyJson, "null");
+    EXPECT_EQ(version.bodyJson, R"({"data_version":12})");
 
     NetAPI::DecodedReply unknown;
     EXPECT_FALSE(NetAPI::decodeReply("dropTables", true, "{}", unknown));
