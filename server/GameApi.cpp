@@ -321,7 +321,7 @@ ApiReply GameApi::handle(const std::string& category, const std::string& action,
     request.doc.Parse(requestText.c_str(), requestText.size());
     if (request.doc.HasParseError() || !request.doc.IsObject())
         return errorReply(400, ApiError::BadRequest, "the request is not a JSON object");
-    auto& doc = request.doc;
+    const auto& doc = request.doc;
     auto envelopeInt = [&](const char* key, int& out) {
         auto it = doc.FindMember(key);
         if (it == doc.MemberEnd() || !it->value.IsInt()) return false;
@@ -513,7 +513,7 @@ std::string GameApi::opRegister(Request& r) {
 
 std::string GameApi::opLogin(Request& r) {
     std::string device, os;
-    auto& doc = r.doc;
+    const auto& doc = r.doc;
     if (doc.HasMember("device")) device = Request::stringMember(doc, "device", kMaxDeviceTextLength);
     if (doc.HasMember("os")) os = Request::stringMember(doc, "os", kMaxDeviceTextLength);
     db_.setDevice(r.user.userId, device, os);

@@ -297,9 +297,10 @@ void NetAPI::handleReplyText(bool received, const std::string& replyText, Receiv
         rapidjson::Document doc;
         doc.Parse(replyText.c_str(), replyText.size());
         if (!doc.HasParseError() && doc.IsObject()) {
-            data.readEnvelope(doc);
-            auto body = doc.FindMember("body");
-            if (body != doc.MemberEnd() && decodeBody) decodeBody(body->value);
+            const rapidjson::Document& root = doc;
+            data.readEnvelope(root);
+            auto body = root.FindMember("body");
+            if (body != root.MemberEnd() && decodeBody) decodeBody(body->value);
         }
     }
     callNetAPICallback(callback, &data);

@@ -133,13 +133,15 @@ int decodeReply(const Args& args) {
     NetAPI::DecodedReply reply;
     if (!NetAPI::decodeReply(args[0], true, text, reply)) {
         std::string names;
-        for (const auto& n : NetAPI::operationNames()) names += (names.empty() ? "" : ", ") + n;
-        std::fprintf(stderr, "decode: unknown operation '%s'; operations: %s\n", args[0].c_str(), names.c_str());
+        for (const auto& n : NetAPI::operationNames())
+            names += (names.empty() ? "" : ", ") + n;
+        std::fprintf(stderr, "decode: unknown operation '%s'; operations: %s\n", args[0].c_str(),
+                     names.c_str());
         return 2;
     }
-    std::printf("%s\n", ReplyReport::toJsonLine("", reply.calledBack, reply.condition, reply.envelope.errorCode,
-                                                  reply.bodyJson)
-                             .c_str());
+    std::printf("%s\n", ReplyReport::toJsonLine("", reply.calledBack, reply.condition,
+                                                reply.envelope.errorCode, reply.bodyJson)
+                            .c_str());
     return 0;
 }
 
@@ -174,7 +176,8 @@ int runDecode(const Args& args) {
 
 } // namespace
 
-VELMONT_TOOL_COMMAND("decode",
-                     "decode record TYPE FILE | reply OPERATION FILE   print a record or a server reply as the "
-                     "client reads it (FILE may be -)",
-                     runDecode);
+VELMONT_TOOL_COMMAND(
+    "decode",
+    "decode record TYPE FILE | reply OPERATION FILE   print a record or a server reply as the "
+    "client reads it (FILE may be -)",
+    runDecode);
