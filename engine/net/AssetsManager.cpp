@@ -129,10 +129,9 @@ std::optional<std::vector<std::string>> parseRemovals(const std::string& json) {
     rapidjson::Document doc;
     doc.Parse(json.data(), json.size());
     if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
-    auto it = doc.FindMember("remove");
-    if (it == doc.MemberEnd() || !it->value.IsArray()) return std::nullopt;
+    if (!doc.HasMember("remove") || !doc["remove"].IsArray()) return std::nullopt;
     std::vector<std::string> out;
-    for (const auto& v : it->value.GetArray()) {
+    for (const auto& v : doc["remove"].GetArray()) {
         if (!v.IsString()) return std::nullopt;
         std::string path(v.GetString(), v.GetStringLength());
         if (!Manifest::isValidAssetPath(path)) return std::nullopt;

@@ -41,12 +41,18 @@ std::string jsonString(std::string_view s) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+// The member's value, or null (HasMember keeps clear of the iterator
+// comparisons that C++20 finds ambiguous in RapidJSON).
+const rapidjson::Value* member(const rapidjson::Value& object, const char* key) {
+    return object.HasMember(key) ? &object[key] : nullptr;
+}
+
 // Reads an optional string member; false when present with another type.
 bool readString(const rapidjson::Value& object, const char* key, std::string& out, std::string* error) {
-    auto it = object.FindMember(key);
-    if (it == object.MemberEnd()) return true;
-    if (!it->value.IsString()) return setError(error, std::string("\"") + key + "\" must be a string");
-    out.assign(it->value.GetString(), it->value.GetStringLength());
+    const rapidjson::Value* value = member(object, key);
+    if (!value) return true;
+    if (!value->IsString()) return setError(error, std::string("\"") + key + "\" must be a string");
+    out.assign(value->GetString(), value->GetStringLength());
     return true;
 }
 } // namespace
@@ -88,8 +94,8 @@ std::optional<Manifest> Manifest::parse(std::string_view json, std::string* erro
         setError(error, "the manifest must be a JSON object");
         return std::nullopt;
     }
-    if (auto it = doc.FindMember("format"); it != doc.MemberEnd()) {
-        if (!it->value.IsInt() || it->value.GetInt() != kFormat) {
+    if (const rapidjson::Value* format = member(doc, "format")) {
+        if (!format->IsInt() || format->GetInt() != kFormat) {
             setError(error, "unknown manifest format (expected " + std::to_string(kFormat) + ")");
             return std::nullopt;
         }
@@ -107,45 +113,43 @@ std::optional<Manifest> Manifest::parse(std::string_view json, std::string* erro
     }
     if (versionOnly) return m;
 
-    auto assets = doc.FindMember("assets");
-    if (assets == doc.MemberEnd()) {
+    const rapidjson::Value* assets = member(doc, "assets");
+    if (!assets) {
         setError(error, "\"assets\" is missing");
         return std::nullopt;
     }
-    if (!assets->value.IsObject()) {
+    if (!assets->IsObject()) {
         setError(error, "\"assets\" must be an object");
         return std::nullopt;
     }
-    if (assets->value.MemberCount() > kMaxAssets) {
+    if (assets->MemberCount() > kMaxAssets) {
         setError(error, "too many assets");
         return std::nullopt;
     }
-    for (auto& member : assets->value.GetObject()) {
-        std::string path(member.name.GetString(), member.name.GetStringLength());
+    for (auto& item : assets->GetObject()) {
+        std::string path(item.name.GetString(), item.name.GetStringLength());
         if (!isValidAssetPath(path)) {
             setError(error,
                      "asset path refused (absolute, leaving the storage or malformed): " + jsonString(path));
             return std::nullopt;
         }
-        const auto& entry = member.value;
+        const auto& entry = item.value;
         if (!entry.IsObject()) {
             setError(error, "asset " + jsonString(path) + " must be an object");
             return std::nullopt;
         }
-        auto size = entry.FindMember("size");
-        auto sha = entry.FindMember("sha256");
-        if (size == entry.MemberEnd() || !size->value.IsInt64() || size->value.GetInt64() < 0 ||
-            size->value.GetInt64() > kMaxAssetSize) {
+        const rapidjson::Value* size = member(entry, "size");
+        const rapidjson::Value* sha = member(entry, "sha256");
+        if (!size || !size->IsInt64() || size->GetInt64() < 0 || size->GetInt64() > kMaxAssetSize) {
             setError(error, "asset " + jsonString(path) + " needs a \"size\" in bytes");
             return std::nullopt;
         }
-        if (sha == entry.MemberEnd() || !sha->value.IsString() ||
-            !isHexDigest(std::string_view(sha->value.GetString(), sha->value.GetStringLength()))) {
+        if (!sha || !sha->IsString() ||
+            !isHexDigest(std::string_view(sha->GetString(), sha->GetStringLength()))) {
             setError(error, "asset " + jsonString(path) + " needs a \"sha256\" of 64 hex digits");
             return std::nullopt;
         }
-        Asset asset{size->value.GetInt64(),
-                    lower(std::string_view(sha->value.GetString(), sha->value.GetStringLength()))};
+        Asset asset{size->GetInt64(), lower(std::string_view(sha->GetString(), sha->GetStringLength()))};
         if (!m.assets_.emplace(path, std::move(asset)).second) {
             setError(error, "asset " + jsonString(path) + " is listed twice");
             return std::nullopt;
