@@ -479,6 +479,10 @@ const std::array<AdvGame::Handler, 256>& AdvGame::handlers() {
     return table;
 }
 
+bool AdvGame::hasHandler(int opcode) {
+    return opcode >= 0 && opcode < 256 && handlers()[static_cast<size_t>(opcode)] != nullptr;
+}
+
 void AdvGame::script_exec() {
     int budget = instructionBudget_;
     while (gamePhase == PHASE_RUN && budget-- > 0) {

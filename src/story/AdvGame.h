@@ -118,6 +118,9 @@ public:
     // The reader picks an item of the choice on screen (phases 6, 7, 17).
     bool choose(int index);
 
+    // True for the opcodes the dispatcher has a handler for.
+    static bool hasHandler(int opcode);
+
     void setInstructionTrace(InstructionTrace trace) { instructionTrace_ = std::move(trace); }
     void setInstructionBudget(int budget) { instructionBudget_ = budget; }
     void setRandomSeed(uint32_t seed) { random_.seed(seed); }

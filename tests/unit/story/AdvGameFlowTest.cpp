@@ -119,23 +119,40 @@ TEST_F(StoryTest, UnknownOpcodesAreSkippedWithoutOperands) {
 }
 
 TEST_F(StoryTest, EveryOpcodeOfTheMapHasAHandlerAndNoOther) {
-    // Each code is run alone; a handler that reads no operands leaves the
-    // program counter right behind the opcode, an unknown one too.
     for (int code = 0; code < 256; ++code) {
+        EXPECT_EQ(AdvGame::hasHandler(code), OpcodeMap::find(static_cast<uint8_t>(code)) != nullptr) << code;
+    }
+}
+
+TEST_F(StoryTest, HandlersReadTheOperandsOfTheMap) {
+    // Each opcode alone, followed by zero bytes: a fixed-layout handler
+    // leaves the program counter behind exactly the operands the map lists,
+    // an opcode without handler right behind itself.
+    for (const auto& info : OpcodeMap::all()) {
+        if (info.layout != OperandLayout::Fixed) continue;
         std::vector<uint8_t> file(8 + 64, 0);
-        file[8] = static_cast<uint8_t>(code);
-        std::vector<int> traced;
+        file[8] = info.code;
         AdvGame g;
         g.prepare(nullptr, AdvGame::KIND_CHAPTER);
         g.loadScriptBuffer(file);
         g.setInstructionBudget(1);
-        g.setInstructionTrace([&](int, int c, const auto&) { traced.push_back(c); });
+        int pcAfter = -1;
+        g.setInstructionTrace([&](int, int, const auto&) { pcAfter = g.pc; });
         g.update(1.0f / 60.0f);
-        ASSERT_EQ(traced.size(), 1u) << code;
-        if (!OpcodeMap::find(static_cast<uint8_t>(code))) {
-            EXPECT_EQ(g.pc, 9) << "code " << code << " without handler consumed operands";
-        }
+        size_t size = 1;
+        for (char letter : info.operands)
+            size += letter == 's' ? 2 : (letter == 'i' || letter == 't') ? 4 : 1;
+        if (info.code == 64 || info.code == 65 || info.code == 66 || info.code == 67)
+            continue; // jumps move pc
+        EXPECT_EQ(pcAfter, static_cast<int>(8 + size)) << info.name;
     }
+    std::vector<uint8_t> file(8 + 8, 0);
+    file[8] = 3;
+    game.prepare(nullptr, AdvGame::KIND_CHAPTER);
+    game.loadScriptBuffer(file);
+    game.setInstructionBudget(1);
+    step();
+    EXPECT_EQ(game.pc, 9);
 }
 
 TEST_F(StoryTest, MaskedScriptIsUnmaskedFromOffsetFour) {

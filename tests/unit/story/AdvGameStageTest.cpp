@@ -269,3 +269,31 @@ TEST_F(StoryStageTest, Select2AsksForConfirmation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoryStageTest, ListFilesFeedTheSoundOpcodes) {
+    const auto write = [&](const char* name, const std::string& text) {
+        const auto path = (dir_ / name).string();
+        EXPECT_TRUE(engine::FileUtils::instance().writeAtomically(path, text));
+        return path;
+    };
+    // CR LF line ends stay in the last column; its number still reads.
+    const auto bgm = write("bgmlist.txt", "501,0\r\n502,4\r\n");
+    const auto se = write("selist.txt", "3,0\r\nnot a number,x\r\n");
+    const auto bg = write("bglist.txt", "room\r\nstreet\r\n");
+    const auto ch = write("chlist.txt", "yuu\n");
+    game.setImgListFile(bg, ch);
+    game.setSndListFile(bgm, se);
+    EXPECT_EQ(game.bgList[1], "street\r");
+    EXPECT_EQ(game.chList.size(), 2u); // a final line feed gives a last empty line
+    load("BGMON 1, 0\nSEON 1, 0\nEND");
+    step();
+    const std::string root = engine::FileUtils::instance().writablePath() + "assets/";
+    EXPECT_EQ(audio_->currentMusic(), root + "c004/sound/bgm/bgm_502.mp3");
+    // A row that is no number plays sound effect 0 of the shared sounds.
+    ASSERT_EQ(audio_->activeEffects().size(), 1u);
+    EXPECT_EQ(audio_->activeEffects().begin()->second.path, root + "sound/se/se_000.mp3");
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "src/story/AdvGame.h"
+#include "src/story/VibrateManager.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@ void setUpOnce() {
     static const bool done = [] {
         engine::FileUtils::instance().setWritablePath("/tmp/velmont-fuzz-story/");
         engine::SettingsStore::openInstance(":memory:");
+        // The desktop host logs and keeps every vibration; a fuzzing run would fill it.
+        VibrateManager::getInstance()->setVibrateSwitch(false);
         return true;
     }();
     (void)done;
