@@ -113,11 +113,15 @@ void Director::tick(float dt) {
 
 void Director::render(Renderer& renderer) {
     renderer.clear(Color4B::BLACK);
-    if (!running_) return;
+    if (!running_) {
+        renderer.finish();
+        return;
+    }
     VisitState root;
     root.toTarget = designToTargetTransform(static_cast<float>(renderer.targetWidth()),
                                             static_cast<float>(renderer.targetHeight()));
     running_->visit(renderer, root);
+    renderer.finish();
 }
 
 void Director::reset() {

@@ -22,19 +22,20 @@ inline uint32_t div255(uint32_t v) {
     return (v + (v >> 8)) >> 8;
 }
 
-// Straight-alpha "over": colour = s*a + d*(1-a); alpha = a + da*(1-a).
+// Straight-alpha "over": colour = s*a + d*(1-a); alpha = a + da*(1-a)
+// (the alpha channel computed as if the source's alpha channel were 255, so
+// every channel uses the same formula).
 inline uint32_t over(uint32_t s, uint32_t d) {
     uint32_t a = s >> 24;
     if (a == 255) return s;
     if (a == 0) return d;
     uint32_t ia = 255 - a;
-    uint32_t rb = (s & kLanes) * a + (d & kLanes) * ia + 0x00800080u;
+    uint32_t full = s | 0xFF000000u;
+    uint32_t rb = (full & kLanes) * a + (d & kLanes) * ia + 0x00800080u;
     rb = ((rb + ((rb >> 8) & kLanes)) >> 8) & kLanes;
-    uint32_t g = ((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * ia;
-    g = div255(g);
-    uint32_t da = d >> 24;
-    uint32_t oa = a + div255(da * ia);
-    return rb | (g << 8) | (oa << 24);
+    uint32_t ag = ((full >> 8) & kLanes) * a + ((d >> 8) & kLanes) * ia + 0x00800080u;
+    ag = ((ag + ((ag >> 8) & kLanes)) >> 8) & kLanes;
+    return rb | (ag << 8);
 }
 
 // Premultiplied "over": every channel = s + d*(1-a), saturated.
@@ -96,6 +97,12 @@ inline uint32_t lerp(uint32_t d, uint32_t b, uint32_t c) {
     uint32_t ag = scaleLanes((b >> 8) & kLanes, c) + scaleLanes((d >> 8) & kLanes, ic);
     return (rb & kLanes) | ((ag & kLanes) << 8);
 }
+
+// Whole rows, four pixels at a time where SSE2 is there.
+void overRow(uint32_t* dst, const uint32_t* src, int count);
+void overPremultipliedRow(uint32_t* dst, const uint32_t* src, int count);
+// `color` drawn "over" every pixel (straight alpha).
+void fillOverRow(uint32_t* dst, int count, uint32_t color);
 
 enum class BlendKind { Over, OverPremultiplied, Generic };
 

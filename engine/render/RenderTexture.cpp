@@ -64,6 +64,7 @@ void RenderTexture::render(Node& node) {
 void RenderTexture::end() {
     if (!drawing_) return;
     drawing_ = false;
+    renderer_->finish();
     renderer_.reset();
     texture_->markModified();
 }

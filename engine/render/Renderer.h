@@ -34,6 +34,9 @@ public:
     // An ellipse (a disc when both radii are equal) with an anti-aliased edge.
     virtual void fillEllipse(Vec2 center, float radiusX, float radiusY, Color4B color, BlendFunc blend) = 0;
 
+    // Called when a frame (or a render-texture pass) is complete.
+    virtual void finish() {}
+
     // Clip rectangles nest: each one is intersected with the current one.
     virtual void pushClip(Vec2 cornerA, Vec2 cornerB) = 0;
     virtual void popClip() = 0;

@@ -36,7 +36,14 @@ inline uint32_t bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, u
 SoftwareRenderer::SoftwareRenderer(Image& target) : target_(&target) {}
 
 void SoftwareRenderer::clear(Color4B color) {
-    target_->fill(color);
+    clearPending_ = true;
+    clearColor_ = color;
+}
+
+void SoftwareRenderer::flushClear() {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    target_->fill(clearColor_);
 }
 
 SoftwareRenderer::Box SoftwareRenderer::coveredPixels(Vec2 a, Vec2 b) const {
@@ -79,24 +86,7 @@ void SoftwareRenderer::fillRow(uint32_t* dst, int count, uint32_t color, BlendFu
     switch (pixel::classify(blend)) {
     case BlendKind::Over: {
         uint32_t a = pixel::div255((color >> 24) * coverage);
-        if (a == 0) return;
-        if (a == 255) {
-            std::fill(dst, dst + count, color);
-            return;
-        }
-        uint32_t ia = 255 - a;
-        uint32_t srb = (color & pixel::kLanes) * a + 0x00800080u;
-        uint32_t sg = ((color >> 8) & 0xFF) * a + 128;
-        for (int i = 0; i < count; ++i) {
-            uint32_t d = dst[i];
-            uint32_t rb = srb + (d & pixel::kLanes) * ia;
-            rb = ((rb + ((rb >> 8) & pixel::kLanes)) >> 8) & pixel::kLanes;
-            uint32_t g = sg + ((d >> 8) & 0xFF) * ia;
-            g = ((g + (g >> 8)) >> 8) & 0xFF;
-            uint32_t da = d >> 24;
-            uint32_t oa = a + pixel::div255(da * ia);
-            dst[i] = rb | (g << 8) | (oa << 24);
-        }
+        pixel::fillOverRow(dst, count, (color & 0x00FFFFFFu) | (a << 24));
         return;
     }
     case BlendKind::OverPremultiplied: {
@@ -115,6 +105,7 @@ void SoftwareRenderer::fillRow(uint32_t* dst, int count, uint32_t color, BlendFu
 }
 
 void SoftwareRenderer::fillRect(Vec2 cornerA, Vec2 cornerB, Color4B color, BlendFunc blend) {
+    flushClear();
     Box box = coveredPixels(cornerA, cornerB);
     if (box.empty()) return;
     uint32_t packed = packColor(color);
@@ -169,9 +160,6 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
     int sT = std::clamp(static_cast<int>(std::floor(source.minY())), 0, image.height());
     int sB = std::clamp(static_cast<int>(std::ceil(source.maxY())), 0, image.height());
     if (sL >= sR || sT >= sB) return;
-    Box box = coveredPixels(topLeft, bottomRight);
-    if (box.empty()) return;
-
     BlendKind kind = pixel::classify(blend);
     bool skipTransparent =
         kind == BlendKind::Over || (kind == BlendKind::OverPremultiplied && texture.hasPremultipliedAlpha());
@@ -182,15 +170,24 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
     float u0 = source.minX() + (0.5f - topLeft.x) * du;
     float v0 = source.minY() + (0.5f - topLeft.y) * dv;
 
+    // Pictures drawn at their own size land on whole pixels (the position is
+    // rounded), so they are copied texel for texel, never resampled.
     float iuF = std::round(u0 - 0.5f), ivF = std::round(v0 - 0.5f);
-    bool exact = std::abs(du - 1) < 1e-5f && std::abs(dv - 1) < 1e-5f && std::abs(u0 - 0.5f - iuF) < 1e-3f &&
-                 std::abs(v0 - 0.5f - ivF) < 1e-3f;
+    bool exact = std::abs(du - 1) < 1e-5f && std::abs(dv - 1) < 1e-5f;
     if (exact) {
         int iu = static_cast<int>(iuF), iv = static_cast<int>(ivF);
-        int x0 = std::max(box.x0, sL - iu), x1 = std::min(box.x1, sR - iu);
-        int y0 = std::max(box.y0, sT - iv), y1 = std::min(box.y1, sB - iv);
+        Box clip = clipBox();
+        int x0 = std::max(clip.x0, sL - iu), x1 = std::min(clip.x1, sR - iu);
+        int y0 = std::max(clip.y0, sT - iv), y1 = std::min(clip.y1, sB - iv);
         if (x0 >= x1 || y0 >= y1) return;
         bool copy = plain && kind == BlendKind::Over && texture.isOpaque();
+        bool coversTarget = x0 == 0 && y0 == 0 && x1 == targetWidth() && y1 == targetHeight();
+        if (copy && coversTarget)
+            clearPending_ = false; // every pixel is about to be replaced
+        else
+            flushClear();
+        // Opaque runs are copied when blending would give the source anyway.
+        bool copyOpaqueRuns = plain && (kind == BlendKind::Over || kind == BlendKind::OverPremultiplied);
         const auto* spans = skipTransparent ? &texture.rowSpans() : nullptr;
         for (int y = y0; y < y1; ++y) {
             int ty = y + iv;
@@ -206,6 +203,13 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
             int n = b - a;
             if (copy) {
                 std::memcpy(dst, src, static_cast<size_t>(n) * 4);
+            } else if (copyOpaqueRuns && spans) {
+                const auto& span = (*spans)[static_cast<size_t>(ty)];
+                int o0 = std::clamp(span.opaqueFirst - iu, a, b),
+                    o1 = std::clamp(span.opaqueLast - iu, o0, b);
+                blendRow(dst, src, o0 - a, blend);
+                std::memcpy(dst + (o0 - a), src + (o0 - a), static_cast<size_t>(o1 - o0) * 4);
+                blendRow(dst + (o1 - a), src + (o1 - a), b - o1, blend);
             } else if (plain) {
                 blendRow(dst, src, n, blend);
             } else {
@@ -218,6 +222,9 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
         return;
     }
 
+    flushClear();
+    Box box = coveredPixels(topLeft, bottomRight);
+    if (box.empty()) return;
     int n = box.x1 - box.x0;
     line_.resize(static_cast<size_t>(n));
     if (!linearFilter) {

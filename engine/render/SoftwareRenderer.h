@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/render/Image.h"
@@ -25,6 +26,7 @@ public:
     void fillEllipse(Vec2 center, float radiusX, float radiusY, Color4B color, BlendFunc blend) override;
     void pushClip(Vec2 cornerA, Vec2 cornerB) override;
     void popClip() override;
+    void finish() override { flushClear(); }
 
     Image& target() { return *target_; }
 
@@ -38,7 +40,13 @@ private:
     void blendRow(uint32_t* dst, const uint32_t* src, int count, BlendFunc blend);
     void fillRow(uint32_t* dst, int count, uint32_t color, BlendFunc blend, uint32_t coverage);
 
+    // The clear waits for the first drawing: a picture that covers the
+    // whole target opaquely makes it unnecessary.
+    void flushClear();
+
     Image* target_;
+    bool clearPending_ = false;
+    Color4B clearColor_;
     std::vector<Box> clips_;
     std::vector<uint32_t> line_;
 };

@@ -11,7 +11,7 @@ Texture::Texture(Image image) : image_(std::move(image)) {}
 void Texture::analyse() const {
     if (analysedVersion_ == version_) return;
     int w = image_.width(), h = image_.height();
-    spans_.assign(static_cast<size_t>(std::max(0, h)), Span{0, 0});
+    spans_.assign(static_cast<size_t>(std::max(0, h)), Span{0, 0, 0, 0});
     bool opaque = w > 0 && h > 0;
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = image_.row(y);
@@ -21,15 +21,23 @@ void Texture::analyse() const {
         int last = w;
         while (last > first && (row[last - 1] >> 24) == 0)
             --last;
-        spans_[static_cast<size_t>(y)] = {first, last};
-        if (opaque) {
-            for (int x = 0; x < w; ++x) {
-                if ((row[x] >> 24) != 255) {
-                    opaque = false;
-                    break;
-                }
+        // The longest run of opaque pixels.
+        int bestFirst = first, bestLast = first;
+        for (int x = first; x < last;) {
+            if ((row[x] >> 24) != 255) {
+                ++x;
+                continue;
+            }
+            int runStart = x;
+            while (x < last && (row[x] >> 24) == 255)
+                ++x;
+            if (x - runStart > bestLast - bestFirst) {
+                bestFirst = runStart;
+                bestLast = x;
             }
         }
+        spans_[static_cast<size_t>(y)] = {first, last, bestFirst, bestLast};
+        if (opaque && (first != 0 || bestFirst != 0 || bestLast != w)) opaque = false;
     }
     opaque_ = opaque;
     analysedVersion_ = version_;

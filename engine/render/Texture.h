@@ -43,11 +43,15 @@ public:
     bool hasPremultipliedAlpha() const { return premultiplied_; }
     void setPremultipliedAlpha(bool premultiplied) { premultiplied_ = premultiplied; }
 
-    // Per row, the columns [first, last) holding any pixel with alpha above 0;
-    // drawing skips the rest. Recomputed after a change.
+    // Per row, the columns [first, last) holding any pixel with alpha above 0
+    // (drawing skips the rest), and within them the columns [opaqueFirst,
+    // opaqueLast) that are all fully opaque (drawing copies them). Recomputed
+    // after a change.
     struct Span {
         int32_t first;
         int32_t last;
+        int32_t opaqueFirst;
+        int32_t opaqueLast;
     };
     const std::vector<Span>& rowSpans() const;
     bool isOpaque() const;

@@ -138,6 +138,11 @@ void SdlRenderer::drawTexture(const Texture& texture, const Rect& source, Vec2 t
     float x0 = std::min(topLeft.x, bottomRight.x), x1 = std::max(topLeft.x, bottomRight.x);
     float y0 = std::min(topLeft.y, bottomRight.y), y1 = std::max(topLeft.y, bottomRight.y);
     SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+    // Like the software renderer: a picture at its own size sits on whole pixels.
+    if (std::abs(dst.w - source.size.width) < 1e-3f && std::abs(dst.h - source.size.height) < 1e-3f) {
+        dst.x = std::round(dst.x);
+        dst.y = std::round(dst.y);
+    }
     int flip = SDL_FLIP_NONE;
     if (bottomRight.x < topLeft.x) flip |= SDL_FLIP_HORIZONTAL;
     if (bottomRight.y < topLeft.y) flip |= SDL_FLIP_VERTICAL;
