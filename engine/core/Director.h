@@ -39,6 +39,8 @@ public:
     Size getFrameSize() const { return frameSize_; }
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     Size getDesignResolutionSize() const { return designSize_; }
+    // The same: the size scenes are laid out in.
+    Size getWinSize() const { return designSize_; }
     ResolutionPolicy getResolutionPolicy() const { return policy_; }
     // The part of the design area that is on screen, in design units.
     Size getVisibleSize() const;
