@@ -276,7 +276,8 @@ int AdvGame::getByteParam() {
         readFault_ = true;
         return 0;
     }
-    const int v = static_cast<int8_t>(script[static_cast<size_t>(pc++)]);
+    const int v =
+        static_cast<int8_t>(script[static_cast<size_t>(pc++)]); // NOLINT(bugprone-signed-char-misuse)
     traceNumber(v);
     return v;
 }

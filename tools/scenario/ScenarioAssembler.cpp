@@ -410,7 +410,8 @@ private:
             letters = "tbb";
             if (ops.size() >= 3 && ops[2].kind == Token::Kind::Number && ops[2].number >= -128 &&
                 ops[2].number <= 255) {
-                const int k = static_cast<int8_t>(static_cast<uint8_t>(ops[2].number));
+                const int k = static_cast<int8_t>(
+                    static_cast<uint8_t>(ops[2].number)); // NOLINT(bugprone-signed-char-misuse)
                 const size_t strings = static_cast<size_t>(std::max(k, 4));
                 while (item.operands.size() < 3 + strings)
                     item.operands.push_back(emptyString());

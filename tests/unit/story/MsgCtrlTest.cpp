@@ -1,5 +1,7 @@
 #include "src/story/MsgCtrl.h"
+#include "engine/backends/headless/HeadlessHost.h"
 #include "engine/core/Node.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Label.h"
 #include "src/platform/CommonUtil.h"
 
@@ -233,6 +235,35 @@ TEST(MsgCtrlDrawing, SetParentMovesTheLabels) {
     EXPECT_EQ(first->getChildrenCount(), 0u);
     EXPECT_EQ(second->getChildrenCount(), 2u);
     EXPECT_EQ(msg.labels[0][1]->getLocalZOrder(), 7);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MsgCtrlDrawing, TypedTextIsOnScreenInTheHeadlessHost) {
+    engine::HeadlessHost host;
+    auto scene = engine::Scene::create();
+    host.director().runWithScene(scene);
+    host.step(1);
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 56, 313, 50, scene.get(), "FOT-SeuratProN-L.ttf", 34, 1.0f, 255);
+    msg.regist(sjis("■■■%C1■"));
+    msg.cancel();
+    msg.update(0);
+    host.render();
+    // The middle of the first block is white, of the fourth red; between the lines nothing is drawn.
+    const auto* first = msg.labels[0][0].get();
+    const auto* fourth = msg.labels[0][6].get();
+    const auto white = host.pixelAtDesign(first->getPosition());
+    const auto red = host.pixelAtDesign(fourth->getPosition());
+    EXPECT_GT(white.r, 200);
+    EXPECT_GT(white.g, 200);
+    EXPECT_GT(red.r, 200);
+    EXPECT_LT(red.g, 60);
+    const auto empty = host.pixelAtDesign({first->getPositionX(), 313 - 34 * 2.5f});
+    EXPECT_LT(empty.r + empty.g + empty.b, 30);
+    host.director().reset();
 }
 
 } // namespace
