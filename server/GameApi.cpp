@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 namespace server {
@@ -409,6 +410,10 @@ ApiReply GameApi::run(const Operation& op, Request& request) {
             failed.bodyJson = opTitleInfoList(request);
         }
         return failed;
+    } catch (const std::exception&) {
+        // Never leave the transaction open: every later request would fail.
+        db_.rollback();
+        return errorReply(500, ApiError::ServerFailure, "internal error; nothing was stored");
     }
     return reply;
 }

@@ -212,6 +212,20 @@ TEST(NetReaders, EveryOperationReadsItsKeys) {
     auto letter = decode("getLetter", R"({"service_status_code":200,"body":{"letter_id":2,"subject":"S"}})");
     EXPECT_STREQ(json(letter.bodyJson)["subject"].GetString(), "S");
 
+    auto nickname =
+        decode("updateNickname", R"({"service_status_code":200,"body":{"nickname":"a","nickname2":"b"}})");
+    auto n = json(nickname.bodyJson);
+    EXPECT_STREQ(n["user_info"]["nicknames"]["0"].GetString(), "a");
+    EXPECT_STREQ(n["user_info"]["nicknames"]["2"].GetString(), "b");
+
+    auto still = decode("getStill", R"({"service_status_code":200,"body":{"still_id":2,"bg_name":"s2"}})");
+    EXPECT_STREQ(json(still.bodyJson)["bg_name"].GetString(), "s2");
+    auto summary =
+        decode("getSummary", R"({"service_status_code":200,"body":{"summary_id":1,"description":"d"}})");
+    EXPECT_STREQ(json(summary.bodyJson)["description"].GetString(), "d");
+    auto help = decode("getHelpList", R"({"service_status_code":200,"body":[{"help_id":3,"caption":"c"}]})");
+    EXPECT_STREQ(json(help.bodyJson)["help_map"]["2"]["caption"].GetString(), "c");
+
     auto version = decode("getDataVersion", R"({"service_status_code":200,"data_version":12})");
     EXPECT_EQ(version.envelope.dataVersion, 12);
     EXPECT_EQ(version.bodyJson, R"({"data_version":12})");
