@@ -28,5 +28,5 @@ int runDisasm(const std::vector<std::string>& args) {
 
 } // namespace
 
-VELMONT_TOOL_COMMAND("disasm", "disasm FILE.bin                    print a compiled script as assembly",
+VELMONT_TOOL_COMMAND("disasm", "disasm FILE.bin   print a compiled script as assembly (round trip to asm)",
                      runDisasm);

@@ -27,5 +27,7 @@ int runCommand(const std::vector<std::string>& args) {
 
 } // namespace
 
-VELMONT_TOOL_COMMAND("run", "run FILE.bin [options]            play a script headless and print a trace",
+VELMONT_TOOL_COMMAND("run",
+                     "run FILE.bin [--tap-on-wait] [--choose I]... [--max-frames N] ...   play a script "
+                     "headless and print a JSON trace (see docs/adding-an-opcode.md)",
                      runCommand);
