@@ -51,6 +51,7 @@ public:
     explicit Assembler(const AsmOptions& options) : options_(options) {}
 
     AsmResult run(std::string_view source) {
+        if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3); // a byte-order mark
         int lineNo = 0;
         size_t start = 0;
         while (start <= source.size()) {

@@ -68,6 +68,10 @@ TEST(ScenarioAssembler, MaskXorsEveryByteFromOffsetFour) {
     EXPECT_EQ(assemble(".mask 0x5A\nPUSH0\n", options).bytes, (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 133}));
 }
 
+TEST(ScenarioAssembler, AcceptsAByteOrderMarkAndCrLfLines) {
+    EXPECT_EQ(codeOf("\xEF\xBB\xBFPUSH1\r\nPUSH0\r\n"), (Bytes{134, 133}));
+}
+
 TEST(ScenarioAssembler, MnemonicsAreCaseInsensitiveAndCommentsIgnored) {
     EXPECT_EQ(codeOf("  push1 ; pushes one\n; a whole-line comment\nTEXT \"a;b\" ; after"),
               (Bytes{134, 16, 3, 'a', ';', 'b'}));
