@@ -461,13 +461,14 @@ std::string GameApi::issueSession(int userId) {
     return token;
 }
 
-void GameApi::openAtStart(int userId) {
+void GameApi::openAtStart(int userId, const std::string& now) {
     Changes ignored;
     for (const auto& [id, chapter] : master_.chapters()) {
         for (int route : chapter.openAtStart)
             ensureChapterInfo(userId, id, route, ignored);
     }
-    if (!db_.flags(userId)) db_.putFlags(userId, {flagsText({}), "", ""});
+    if (!db_.flags(userId) && !db_.putFlags(userId, {flagsText({}), now, now}))
+        throw Failure(500, ApiError::ServerFailure, "the user could not be stored");
 }
 
 void GameApi::ensureChapterInfo(int userId, int chapterId, int route, Changes& changes) {
@@ -503,8 +504,7 @@ std::string GameApi::opRegister(Request& r) {
         auto created = db_.createUser(uidHash, nickname, agreement, r.now);
         if (!created) throw Failure(500, ApiError::ServerFailure, "the user could not be stored");
         userId = *created;
-        openAtStart(userId);
-        if (auto flags = db_.flags(userId)) db_.putFlags(userId, {flags->sflags, r.now, r.now});
+        openAtStart(userId, r.now);
     }
     rapidjson::StringBuffer buffer;
     Writer w(buffer);

@@ -83,7 +83,7 @@ private:
 
     std::string userInfoJson(const UserRow& user);
     std::string flagsJson(int userId);
-    void openAtStart(int userId);
+    void openAtStart(int userId, const std::string& now);
     void finishChapter(int userId, int chapterId, int route, Changes& changes);
     void ensureChapterInfo(int userId, int chapterId, int route, Changes& changes);
     std::string issueSession(int userId);

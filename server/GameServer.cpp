@@ -34,6 +34,10 @@ std::string GameServer::baseUrl() const {
 
 bool GameServer::start(std::string& error) {
     if (running()) return true;
+    if (api_) {
+        error = "a GameServer starts once; make a new one to start again";
+        return false;
+    }
     std::string masterDir = config_.masterDir.empty() ? config_.contentRoot + "/master" : config_.masterDir;
     if (!master_.load(masterDir, error)) return false;
     if (!db_.open(config_.databasePath, error)) return false;

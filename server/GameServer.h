@@ -29,6 +29,7 @@ public:
 
     // Loads the master data, opens the database, binds and starts serving on
     // a thread of its own. False with `error` filled when any step fails.
+    // A server starts once; after stop(), make a new one.
     bool start(std::string& error);
     void stop();
     bool running() const { return thread_.joinable(); }
