@@ -130,8 +130,17 @@ void Director::reset() {
         auto old = std::move(running_);
         running_.reset();
         eventDispatcher_.setScene(nullptr);
+        // A transition cut short: its incoming scene already runs.
+        auto* transition = dynamic_cast<TransitionScene*>(old.get());
+        std::shared_ptr<Scene> incoming = transition && transition->getIncomingScene()
+                                              ? transition->getIncomingScene()->sharedScene()
+                                              : nullptr;
         old->onExit();
         old->cleanup();
+        if (incoming && incoming->isRunning()) {
+            incoming->onExit();
+            incoming->cleanup();
+        }
     }
     eventDispatcher_.cancelAllTouches();
     eventDispatcher_.removeAllEventListeners();

@@ -12,6 +12,7 @@ class Scene : public Node {
 public:
     static std::shared_ptr<Scene> create();
     Scene();
+    std::shared_ptr<Scene> sharedScene() { return std::static_pointer_cast<Scene>(shared_from_this()); }
 };
 
 } // namespace engine

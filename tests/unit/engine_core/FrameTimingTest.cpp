@@ -218,3 +218,21 @@ TEST_F(FrameTiming, OutgoingSceneIsCleanedUpAfterTheTransition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameTiming, ResetDuringATransitionEndsBothScenes) {
+    auto next = Scene::create();
+    int calls = 0;
+    next->schedule([&](float) { ++calls; }, 0, "t");
+    Director::instance().replaceScene(TransitionFade::create(0.5f, next));
+    step(10);
+    EXPECT_TRUE(next->isRunning());
+    EXPECT_EQ(calls, 10);
+    Director::instance().reset();
+    EXPECT_FALSE(next->isRunning());
+    EXPECT_FALSE(scene->isRunning());
+    EXPECT_FALSE(next->isScheduled("t"));
+}
+
+} // namespace
