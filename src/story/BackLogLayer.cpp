@@ -1,0 +1,248 @@
+#include "src/story/BackLogLayer.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/core/actions/ScaleTo.h"
+#include "engine/render/ColorLayer.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
+#include "src/platform/CommonUtil.h"
+#include "src/story/AdvGame.h"
+#include "src/story/AudioHelper.h"
+#include "src/ui/ScrollBarView.h"
+
+#include <algorithm>
+
+static_assert(BackLogLayer::kLogEntries == AdvGame::kTextLogSize &&
+              BackLogLayer::kLogColumns == AdvGame::kTextLogColumns);
+
+namespace {
+
+constexpr float kStep = 1.0f / 17.0f;
+// 17 steps of 1/17 in float land a hair below or above 1.
+constexpr float kProgressDone = 1.0f - 1e-4f;
+constexpr float kZoomTime = 0.25f;
+constexpr float kCloseGap = 20;
+constexpr float kBaseOffsetY = -12;
+constexpr uint8_t kDimOpacity = 128;
+constexpr int kViewDepth = 1;
+constexpr int kBaseDepth = -1;
+constexpr int kDimDepth = -2;
+constexpr int kLineDepth = 1;
+constexpr int kButtonSound = 1;
+const MsgCtrl::Rgba kLineColor{255, 85, 116, 255};
+
+int wrap(int value) {
+    const int m = value % BackLogLayer::kLogEntries;
+    return m < 0 ? m + BackLogLayer::kLogEntries : m;
+}
+
+// The speaker plate of the newest entry belongs to the page still on screen.
+bool skipsColumn(const BackLogLayer::TextLog& log, int walked, int entry, int column) {
+    return walked == 0 && column <= 1 && BackLogLayer::isNamePlate(log[static_cast<size_t>(entry)][1]);
+}
+
+} // namespace
+
+std::shared_ptr<BackLogLayer> BackLogLayer::create() {
+    return std::make_shared<BackLogLayer>();
+}
+
+BackLogLayer::BackLogLayer() {
+    touchListener_ = engine::EventListenerTouchOneByOne::create();
+    touchListener_->setSwallowTouches(true);
+    // While open every touch is taken, so the story beneath hears nothing.
+    touchListener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    touchListener_->setEnabled(false);
+    keyListener_ = engine::EventListenerKeyboard::create();
+    keyListener_->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
+        if (key == engine::KeyCode::Back && state_ == STATE_IDLE && touchListener_->isEnabled())
+            menuCloseCallback();
+    };
+    buildCloseMenu();
+}
+
+BackLogLayer::~BackLogLayer() {
+    if (scrollView_) scrollView_->setDelegate(nullptr);
+}
+
+void BackLogLayer::buildCloseMenu() {
+    const engine::Size visible = engine::Director::instance().getVisibleSize();
+    closeMenu_ = engine::Node::create();
+    closeButton_ = engine::ui::Button::create(kClosePicture, kClosePressedPicture);
+    closeButton_->setTouchEnabled(true);
+    closeButton_->setPosition(visible.width / 2, (visible.height - kViewHeight) / 2 -
+                                                     closeButton_->getContentSize().height / 2 - kCloseGap);
+    closeButton_->addClickEventListener([this](engine::ui::Widget*) { menuCloseCallback(); });
+    closeMenu_->addChild(closeButton_);
+    closeMenu_->setPosition(0, 0);
+    closeMenu_->setVisible(false);
+    addChild(closeMenu_, kMenuDepth);
+}
+
+void BackLogLayer::onEnter() {
+    engine::Layer::onEnter();
+    installListeners();
+}
+
+void BackLogLayer::installListeners() {
+    // On the layer itself: its own children (the close button, the scroll
+    // view) hear a touch first, everything drawn below it afterwards.
+    auto& dispatcher = engine::Director::instance().getEventDispatcher();
+    if (!touchListener_->isRegistered())
+        dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
+    if (!keyListener_->isRegistered()) dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
+}
+
+bool BackLogLayer::isActive() const {
+    return state_ != STATE_IDLE || touchListener_->isEnabled();
+}
+
+bool BackLogLayer::isNamePlate(const std::string& sjis) {
+    static const std::string open = CommonUtil::utf8ToSjis("【");
+    static const std::string close = CommonUtil::utf8ToSjis("】");
+    if (open.empty() || close.empty()) return false;
+    return sjis.size() >= open.size() + close.size() && sjis.starts_with(open) && sjis.ends_with(close);
+}
+
+std::vector<BackLogLayer::LogLine> BackLogLayer::selectLines(const TextLog& log, int counter) {
+    std::vector<LogLine> shown;
+    if (counter <= 0) return shown;
+    // From counter 29 on, the slot being written holds the oldest entry's
+    // successor: only the 27 newest finished entries are whole.
+    const int entries = counter <= kLogEntries ? counter : kLogEntries - 1;
+    for (int walked = 0; walked < entries; ++walked) {
+        const int entry = wrap(counter - 1 - walked);
+        for (int column = kLogColumns - 1; column >= 0; --column) {
+            if (log[static_cast<size_t>(entry)][static_cast<size_t>(column)].empty()) continue;
+            if (skipsColumn(log, walked, entry, column)) continue;
+            shown.push_back({entry, column});
+        }
+    }
+    return shown;
+}
+
+void BackLogLayer::show(AdvGame* game) {
+    if (isActive() || !game) return;
+    installListeners();
+    touchListener_->setEnabled(true);
+    scheduleUpdate();
+    lineCount_ = 0;
+    game_ = game;
+
+    TextLog log;
+    for (int e = 0; e < kLogEntries; ++e)
+        log[static_cast<size_t>(e)] = game->textLogEntry(e);
+    const std::vector<LogLine> shown = selectLines(log, game->textLogCounter);
+    lineCount_ = static_cast<int>(shown.size());
+
+    const engine::Size visible = engine::Director::instance().getVisibleSize();
+    const float containerHeight = std::max(kViewHeight, static_cast<float>(lineCount_ * kLineHeight));
+    container_ = engine::ColorLayer::create({0, 0, 0, 0}, kViewWidth, containerHeight);
+    scrollView_ = engine::ui::ScrollView::create(engine::Size(kViewWidth, kViewHeight), container_);
+    scrollView_->setPosition((visible.width - kViewWidth) / 2, (visible.height - kViewHeight) / 2);
+    scrollView_->setDirection(engine::ui::ScrollView::Direction::Vertical);
+    scrollView_->setZoomScale(1);
+    scrollView_->setMinScale(1);
+    scrollView_->setMaxScale(1);
+    scrollView_->setDelegate(this);
+    addChild(scrollView_, kViewDepth);
+    scrollView_->setContentOffset({0, 0}); // the bottom: the newest line
+    layOutLines(shown, log);
+
+    base_ = engine::Sprite::create(kBasePicture);
+    if (!base_) base_ = engine::Sprite::create(); // the log stays readable without its frame
+    base_->setPosition(visible.width / 2, visible.height / 2 + kBaseOffsetY);
+    addChild(base_, kBaseDepth);
+    dim_ = engine::ColorLayer::create({0, 0, 0, kDimOpacity});
+    dim_->setPosition(-getPositionX(), -getPositionY());
+    addChild(dim_, kDimDepth);
+
+    state_ = STATE_OPENING;
+    progress_ = 0;
+    step_ = kStep;
+    for (engine::Node* node :
+         {static_cast<engine::Node*>(scrollView_.get()), static_cast<engine::Node*>(base_.get())}) {
+        node->setScale(0);
+        node->runAction(engine::ScaleTo::create(kZoomTime, 1));
+    }
+}
+
+void BackLogLayer::layOutLines(const std::vector<LogLine>& shown, const TextLog& log) {
+    for (size_t h = 0; h < shown.size(); ++h) {
+        MsgCtrl& line = lines_[h % kControllerCount];
+        line.setColor(0, kLineColor);
+        line.prepare(game_->uFlag, kCellsPerLine, 1, 0, kLineHeight * static_cast<int>(h) + kLineHeight,
+                     kLineDepth, container_.get(), kFontFile, kFontSize, 1.0f, 255);
+        line.regist(log[static_cast<size_t>(shown[h].entry)][static_cast<size_t>(shown[h].column)]);
+        line.cancel();
+        line.update(0);
+    }
+}
+
+bool BackLogLayer::advance() {
+    progress_ += step_;
+    return progress_ >= kProgressDone;
+}
+
+void BackLogLayer::update(float) {
+    switch (state_) {
+    case STATE_OPENING:
+        if (advance()) finishOpening();
+        break;
+    case STATE_CLOSING:
+        if (advance()) finishClosing();
+        break;
+    default: break;
+    }
+}
+
+void BackLogLayer::finishOpening() {
+    closeMenu_->setVisible(true);
+    scrollBar_ = ScrollBarView::create(scrollView_.get(), ScrollBarView::BAR_TYPE_VERTICAL_INSIDE);
+    state_ = STATE_IDLE;
+}
+
+void BackLogLayer::menuCloseCallback() {
+    if (state_ != STATE_IDLE || !touchListener_->isEnabled()) return;
+    AudioHelper::getInstance()->playSE(kButtonSound, 0);
+    closeMenu_->setVisible(false);
+    touchListener_->setEnabled(false);
+    state_ = STATE_CLOSING;
+    progress_ = 0;
+    step_ = kStep;
+    for (engine::Node* node :
+         {static_cast<engine::Node*>(scrollView_.get()), static_cast<engine::Node*>(base_.get())}) {
+        node->stopAllActions();
+        node->runAction(engine::ScaleTo::create(kZoomTime, 0));
+    }
+    if (scrollBar_) scrollBar_->setVisible(false);
+}
+
+void BackLogLayer::finishClosing() {
+    unscheduleUpdate();
+    state_ = STATE_IDLE;
+    scrollView_->setDelegate(nullptr);
+    removeChild(scrollView_);
+    removeChild(base_);
+    removeChild(dim_);
+    // The bar lives beside the view; it goes with it rather than piling up
+    // one hidden bar per opening.
+    if (scrollBar_) scrollBar_->removeFromParent();
+    scrollBar_.reset();
+    // The labels went with the container; the controllers let go of them.
+    for (int h = 0; h < std::min(lineCount_, kControllerCount); ++h)
+        lines_[static_cast<size_t>(h)].prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr,
+                                               kFontFile, kFontSize, 1.0f, 255);
+    scrollView_.reset();
+    container_.reset();
+    base_.reset();
+    dim_.reset();
+    game_ = nullptr;
+}
+
+void BackLogLayer::scrollViewDidScroll(engine::ui::ScrollView*) {
+    if (scrollBar_) scrollBar_->refresh();
+}
