@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -107,7 +108,7 @@ std::array<int, kFlagSlots> parseFlags(const std::string& text) {
     std::string item;
     size_t i = 0;
     while (i < slots.size() && std::getline(in, item, ','))
-        slots[i++] = std::atoi(item.c_str());
+        slots[i++] = static_cast<int>(std::strtol(item.c_str(), nullptr, 10));
     return slots;
 }
 

@@ -120,7 +120,7 @@ void GameServer::installRoutes() {
             res.set_content("not found\n", "text/plain");
             return;
         }
-        res.set_content(bytes.str(), StaticContent::contentType(*path).c_str());
+        res.set_content(bytes.str(), StaticContent::contentType(*path));
     });
 
     // Replies that no route wrote (413 too large, 404 unknown path, ...).
@@ -140,10 +140,11 @@ void GameServer::installRoutes() {
     };
     http.set_error_handler(std::move(onError));
 
-    http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(api_->errorReply(500, ApiError::ServerFailure, "internal error").toJson(), kJson);
-    });
+    http.set_exception_handler(
+        [this](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
+            res.status = 500;
+            res.set_content(api_->errorReply(500, ApiError::ServerFailure, "internal error").toJson(), kJson);
+        });
 
     if (config_.logRequests) {
         // Paths only: queries and bodies carry uids and session ids.

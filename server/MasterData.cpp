@@ -23,13 +23,16 @@ bool isServerOnlyKey(const std::string& key) {
 }
 
 bool isTimeText(const std::string& text) {
-    int y, mo, d, h, mi, s;
-    char tail = 0;
-    if (text.size() != 19) return false;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
-        return false;
-    return mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h < 24 && mi >= 0 && mi < 60 && s >= 0 &&
-           s < 61;
+    // "YYYY-MM-DD hh:mm:ss", digits where digits belong.
+    static const std::string shape = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return false;
+    }
+    auto field = [&](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    int month = field(5), day = field(8), hour = field(11), minute = field(14), second = field(17);
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && second < 61;
 }
 
 // Reads one master file into `doc`. A missing file is an empty list.

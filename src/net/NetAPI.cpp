@@ -163,7 +163,7 @@ rapidjson::Value text(const std::string& s, Allocator& a) {
 // text, reset of the reply, send.
 template <typename Body, typename AddFields>
 void send(NetOperation<Body>& op, NetAPI::Callback callback, Identity identity, const std::string& deviceId,
-          AddFields addFields) {
+          const AddFields& addFields) {
     op.callback = std::move(callback);
     GlobalData* global = GlobalData::getGlobalData();
     op.sendData.appVersion = NetAPI::kAppVersion;
