@@ -96,3 +96,33 @@ TEST(ToolDecodeReply, DecodesASavedReplyWithoutANetwork) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServerSwitchCommand, FlipsASwitchOfARunningServer) {
+    auto dir = std::filesystem::temp_directory_path() / ("velmont-switch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto config = ServerHarness::defaultConfig();
+    config.databasePath = (dir / "server.sqlite").string();
+    ServerHarness harness(config);
+    ASSERT_TRUE(harness.started());
+    auto status = [&] { return harness.call("masterData", "dataVersion", "", "", R"("body":0)").status(); };
+    EXPECT_EQ(status(), 200);
+
+    auto run = [&](const std::string& args) {
+        std::string command = std::string(VELMONT_SERVER_PATH) + " switch --db " + config.databasePath + " " +
+                              args + " >/dev/null 2>&1";
+        int rc = std::system(command.c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    };
+    ASSERT_EQ(run("maintenance on"), 0);
+    EXPECT_EQ(status(), 503);
+    ASSERT_EQ(run("maintenance off"), 0);
+    ASSERT_EQ(run("data_version 8"), 0);
+    EXPECT_EQ(harness.call("masterData", "dataVersion", "", "", R"("body":0)").member("data_version"), 8);
+    EXPECT_EQ(run("maintenance maybe"), 2);
+    EXPECT_EQ(run("drop_tables 1"), 2);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
