@@ -1,8 +1,16 @@
 #include "src/platform/CommonUtil.h"
 
+#include "engine/core/Node.h"
+#include "engine/core/Touch.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/ZipArchive.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -371,4 +379,116 @@ int CommonUtil::unzipFiles(const std::string& zipPath, const std::string& output
         if (writeEntry(*archive, i, outputDirectory + entry.name)) ++written;
     }
     return written;
+}
+
+// ---- Layout-node helpers -----------------------------------------------
+
+namespace {
+
+engine::Node* findNamed(engine::Node* root, const std::string& name) {
+    if (!root || name.empty()) return nullptr;
+    if (auto direct = root->getChildByName(name)) return direct.get();
+    return root->findChildByNameRecursive(name).get();
+}
+
+void setVisibleNamed(engine::Node* root, const std::string& name, bool visible) {
+    if (auto* n = findNamed(root, name)) n->setVisible(visible);
+}
+
+void setPicture(engine::Node* node, const std::string& file) {
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(node)) {
+        sprite->setTexture(file);
+    } else if (auto* view = dynamic_cast<engine::ui::ImageView*>(node)) {
+        view->loadTexture(file);
+    } else if (auto* button = dynamic_cast<engine::ui::Button*>(node)) {
+        button->loadTextureNormal(file);
+    }
+}
+
+template <class L> void keepEdge(L* label, const std::string& text, float side) {
+    if (!label) return;
+    float oldX = label->getPositionX();
+    float oldWidth = label->getContentSize().width;
+    label->setString(text);
+    float newWidth = label->getContentSize().width;
+    label->setPositionX(oldX + side * (oldWidth / 2 - newWidth / 2));
+}
+
+} // namespace
+
+bool CommonUtil::checkTouch(engine::Node* node, engine::Touch* touch) {
+    if (!node || !touch) return false;
+    engine::Vec2 p = node->convertTouchToNodeSpace(*touch);
+    const engine::Size& s = node->getContentSize();
+    return engine::Rect(0, 0, s.width, s.height).containsPoint(p);
+}
+
+int CommonUtil::setNumber(engine::Node* node, const StringList& digitImages, const StringList& digitNodes,
+                          int value, bool zeroPad, bool leftAlign) {
+    int width = static_cast<int>(std::min<size_t>(digitNodes.size(), 9));
+    char format[16];
+    std::snprintf(format, sizeof format, "%%%s%s%dd", leftAlign ? "-" : "", zeroPad ? "0" : "", width);
+    char text[32];
+    int length = std::snprintf(text, sizeof text, format, value);
+    if (length < 0) return 0;
+    for (int i = 0; i < length && i < static_cast<int>(sizeof text) - 1; ++i) {
+        if (static_cast<size_t>(i) >= digitNodes.size()) break;
+        engine::Node* digit = findNamed(node, digitNodes[static_cast<size_t>(i)]);
+        if (!digit) continue;
+        char c = text[i];
+        if (c < '0' || c > '9') {
+            digit->setVisible(false);
+            continue;
+        }
+        digit->setVisible(true);
+        size_t d = static_cast<size_t>(c - '0');
+        if (d < digitImages.size()) setPicture(digit, digitImages[d]);
+    }
+    return length;
+}
+
+void CommonUtil::setBadgeNumber(engine::Node* node, const StringList& digitImages,
+                                const StringList& digitNodes, int value, int maximum, bool zeroPad,
+                                bool leftAlign, const std::string& overMark, const std::string& overBase,
+                                const std::string& oneDigitBase, const std::string& twoDigitBase) {
+    int digits = static_cast<int>(std::min<size_t>(digitNodes.size(), 9));
+    int cap = 9;
+    for (int i = 1; i < digits; ++i)
+        cap = cap * 10 + 9;
+    maximum = std::min(maximum, cap);
+    if (value < 1) {
+        setVisibleNamed(node, overBase, false);
+        setVisibleNamed(node, oneDigitBase, false);
+        setVisibleNamed(node, twoDigitBase, false);
+        for (const auto& name : digitNodes)
+            setVisibleNamed(node, name, false);
+    } else {
+        setNumber(node, digitImages, digitNodes, std::min(value, maximum), zeroPad, leftAlign);
+        setVisibleNamed(node, overBase, value > maximum);
+        setVisibleNamed(node, oneDigitBase, value < 10 && value <= maximum);
+        setVisibleNamed(node, twoDigitBase, value > 9 && value <= maximum);
+    }
+    setVisibleNamed(node, overMark, value > maximum);
+}
+
+void CommonUtil::setBadgeExclamation(engine::Node* node, int count, const std::string& first,
+                                     const std::string& second) {
+    setVisibleNamed(node, first, count > 0);
+    setVisibleNamed(node, second, count > 0);
+}
+
+void CommonUtil::setStringAlignLeft(engine::ui::Text* label, const std::string& text) {
+    keepEdge(label, text, -1);
+}
+
+void CommonUtil::setStringAlignRight(engine::ui::Text* label, const std::string& text) {
+    keepEdge(label, text, 1);
+}
+
+void CommonUtil::setStringAlignLeft(engine::Label* label, const std::string& text) {
+    keepEdge(label, text, -1);
+}
+
+void CommonUtil::setStringAlignRight(engine::Label* label, const std::string& text) {
+    keepEdge(label, text, 1);
 }

@@ -10,6 +10,15 @@
 
 #include <rapidjson/document.h>
 
+namespace engine {
+class Label;
+class Node;
+class Touch;
+namespace ui {
+class Text;
+} // namespace ui
+} // namespace engine
+
 // Shared text, encoding, number, file-list, zip and clock helpers. Static
 // functions only; the two clock fields are the only state.
 class CommonUtil {
@@ -80,4 +89,37 @@ public:
     // created. Entries whose names are absolute or leave the directory, and
     // symbolic links, are refused. Returns the number of files written.
     static int unzipFiles(const std::string& zipPath, const std::string& outputDirectory);
+
+    // ---- Layout-node helpers -------------------------------------------
+    // These fill nodes of a loaded layout file; children are found by name
+    // (a direct child first, else anywhere below). A missing node is skipped.
+
+    // Whether the touch lies on the node's content box (0, 0)..(width,
+    // height) in the node's own space; false for a null node.
+    static bool checkTouch(engine::Node* node, engine::Touch* touch);
+    // Shows `value` in a row of digit pictures: the field is as wide as the
+    // digit node list (at most 9), formatted like printf with "-" for
+    // left alignment and "0" for zero padding; position i shows picture d
+    // of `digitImages` on the node named `digitNodes[i]` for a digit d and
+    // hides it for anything else. Returns the length of the formatted text.
+    static int setNumber(engine::Node* node, const StringList& digitImages, const StringList& digitNodes,
+                         int value, bool zeroPad, bool leftAlign);
+    // A count badge: `maximum` is lowered to 10^(digit nodes) - 1 (9 for one
+    // digit node or none); a value below 1 hides the bases and digits; a
+    // value above the maximum shows the maximum with the over base and the
+    // over mark; otherwise the one-digit base (below 10) or the two-digit
+    // base (10 and more). Empty node names are skipped.
+    static void setBadgeNumber(engine::Node* node, const StringList& digitImages,
+                               const StringList& digitNodes, int value, int maximum, bool zeroPad,
+                               bool leftAlign, const std::string& overMark, const std::string& overBase,
+                               const std::string& oneDigitBase, const std::string& twoDigitBase);
+    // Shows both named children when `count` is above 0, hides them otherwise.
+    static void setBadgeExclamation(engine::Node* node, int count, const std::string& first,
+                                    const std::string& second);
+    // Replaces the text of a centre-anchored label and moves it so that its
+    // left (right) edge stays where it was; a null label is ignored.
+    static void setStringAlignLeft(engine::ui::Text* label, const std::string& text);
+    static void setStringAlignRight(engine::ui::Text* label, const std::string& text);
+    static void setStringAlignLeft(engine::Label* label, const std::string& text);
+    static void setStringAlignRight(engine::Label* label, const std::string& text);
 };
