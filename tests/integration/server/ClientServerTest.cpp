@@ -102,15 +102,8 @@ TEST_F(ClientServer, ANewPlayerRegistersPlaysUnlocksRenamesAndMovesDevice) {
         ASSERT_NE(report, nullptr);
         ASSERT_EQ(report->errorCode, 0) << status;
         auto* body = report->getBody<ReceiveDataBodyUpdateChapter>();
-        for (const auto& info : body->chapterInfoList) {
-            int at = global->getChapterInfoIndex(info.chapter_id, info.route);
-            if (at >= 0)
-                global->chapterInfoList[static_cast<size_t>(at)] = info;
-            else
-                global->chapterInfoList.push_back(info);
-        }
-        for (const auto& info : body->stillInfoList)
-            global->stillInfoList.push_back(info);
+        global->mergeChapterInfoList(body->chapterInfoList);
+        global->mergeStillInfoList(body->stillInfoList);
     }
     EXPECT_GE(global->getChapterInfoIndex(2, 0), 0) << "finishing the prologue opened chapter 2";
     EXPECT_GE(global->getStillInfoIndex(1), 0);
