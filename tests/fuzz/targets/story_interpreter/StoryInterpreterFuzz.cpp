@@ -1,6 +1,7 @@
 // Runs the interpreter over any bytes as a compiled script for a bounded
 // number of frames, with taps and choices, so that no script can crash it,
 // read outside its buffer or hang it.
+#include "engine/core/Node.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "src/story/AdvGame.h"
@@ -30,8 +31,12 @@ void setUpOnce() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpOnce();
+    // Header byte 1 picks the stage: bit 0 a search script (held until
+    // released), bit 1 a layer, so that the window draws with its labels.
+    const uint8_t stage = size > 1 ? data[1] : 0;
+    auto layer = (stage & 2) != 0 ? engine::Node::create() : nullptr;
     AdvGame game;
-    game.prepare(nullptr, size > 0 && data[0] == 1 ? AdvGame::KIND_SEARCH : AdvGame::KIND_CHAPTER);
+    game.prepare(layer.get(), (stage & 1) != 0 ? AdvGame::KIND_SEARCH : AdvGame::KIND_CHAPTER);
     game.loadScriptBuffer(std::vector<uint8_t>(data, data + size));
     game.setInstructionBudget(kInstructionsPerFrame);
     game.setRandomSeed(static_cast<uint32_t>(size));
