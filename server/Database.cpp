@@ -153,6 +153,18 @@ bool Database::open(const std::string& path, std::string& error) {
         error = std::string("cannot create the tables: ") + sqlite3_errmsg(db_);
         return false;
     }
+    // Stores made before progress writes were ordered get the column, with
+    // every old record counting as written before the new ones.
+    bool hasSeq = false;
+    {
+        Statement columns(db_, "SELECT name FROM pragma_table_info('chapter_info')");
+        while (columns.step())
+            hasSeq |= columns.text(0) == "seq";
+    }
+    if (!hasSeq && !exec("ALTER TABLE chapter_info ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;")) {
+        error = std::string("cannot update the tables: ") + sqlite3_errmsg(db_);
+        return false;
+    }
     return true;
 }
 

@@ -476,3 +476,35 @@ TEST(ServerMasterData, BrokenMasterDataStopsTheStartWithAMessage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServerStore, AStoreFromBeforeOrderedProgressIsUpdatedInPlace) {
+    auto dir = std::filesystem::temp_directory_path() / ("velmont-old-store-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "server.sqlite").string();
+    {
+        // The chapter table as the first stores had it, with one record.
+        server::Database db;
+        std::string error;
+        ASSERT_TRUE(db.open(path, error)) << error;
+        ASSERT_TRUE(db.begin());
+        EXPECT_TRUE(db.putChapterInfo({1, 1, 0, 11, 1, "2026-01-01 00:00:00", "2026-01-01 00:00:00"}));
+        ASSERT_TRUE(db.commit());
+    }
+    {
+        std::string cmd = "sqlite3 " + path + " 'ALTER TABLE chapter_info DROP COLUMN seq' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no sqlite3 shell to make an old store";
+    }
+    server::Database db;
+    std::string error;
+    ASSERT_TRUE(db.open(path, error)) << error;
+    auto row = db.chapterInfo(1, 1, 0);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->status, 11);
+    EXPECT_TRUE(db.putChapterInfo({1, 2, 0, 21, 1, "2026-01-02 00:00:00", "2026-01-02 00:00:00"}));
+    EXPECT_GT(db.chapterInfo(1, 2, 0)->sequence, row->sequence);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
