@@ -124,17 +124,21 @@ TEST_F(StoryTest, EveryOpcodeOfTheMapHasAHandlerAndNoOther) {
     }
 }
 
+// Sixty-four zero bytes, room for the operands of any fixed layout.
+const std::string kZeros = ".byte 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+                           ".byte 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+                           ".byte 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+                           ".byte 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
+
 TEST_F(StoryTest, HandlersReadTheOperandsOfTheMap) {
     // Each opcode alone, followed by zero bytes: a fixed-layout handler
     // leaves the program counter behind exactly the operands the map lists,
     // an opcode without handler right behind itself.
     for (const auto& info : OpcodeMap::all()) {
         if (info.layout != OperandLayout::Fixed) continue;
-        std::vector<uint8_t> file(8 + 64, 0);
-        file[8] = info.code;
         AdvGame g;
         g.prepare(nullptr, AdvGame::KIND_CHAPTER);
-        g.loadScriptBuffer(file);
+        g.loadScriptBuffer(assembleOrFail(".byte " + std::to_string(info.code) + "\n" + kZeros));
         g.setInstructionBudget(1);
         int pcAfter = -1;
         g.setInstructionTrace([&](int, int, const auto&) { pcAfter = g.pc; });
@@ -146,10 +150,7 @@ TEST_F(StoryTest, HandlersReadTheOperandsOfTheMap) {
             continue; // jumps move pc
         EXPECT_EQ(pcAfter, static_cast<int>(8 + size)) << info.name;
     }
-    std::vector<uint8_t> file(8 + 8, 0);
-    file[8] = 3;
-    game.prepare(nullptr, AdvGame::KIND_CHAPTER);
-    game.loadScriptBuffer(file);
+    load(std::string(".byte 3\n") + kZeros);
     game.setInstructionBudget(1);
     step();
     EXPECT_EQ(game.pc, 9);
