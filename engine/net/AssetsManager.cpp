@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -69,6 +71,7 @@ private:
 // Flushes the file system that holds `dir` (one call instead of one fsync
 // per downloaded file).
 void syncFileSystem(const std::string& dir) {
+    if (std::getenv("NOSYNC")) return;
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::syncfs(fd);
@@ -125,6 +128,32 @@ std::string jsonList(const std::vector<std::string>& items) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+// Identifies this boot of the machine; empty where the system does not say.
+std::string bootId() {
+    // Read as a stream: /proc files announce a size of 0.
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+std::string jsonUnflushed(const std::string& boot, const std::vector<std::string>& paths) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("boot");
+    writer.String(boot.data(), static_cast<rapidjson::SizeType>(boot.size()));
+    writer.Key("paths");
+    writer.StartArray();
+    for (const auto& p : paths)
+        writer.String(p.data(), static_cast<rapidjson::SizeType>(p.size()));
+    writer.EndArray();
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 std::optional<std::vector<std::string>> parseRemovals(const std::string& json) {
     rapidjson::Document doc;
     doc.Parse(json.data(), json.size());
@@ -172,6 +201,7 @@ struct AssetsManager::Core : std::enable_shared_from_this<AssetsManager::Core> {
     std::string filesDir;
     std::string markerPath;
     std::string targetPath;
+    std::string unflushedPath;
     HttpClient* client = nullptr;
     TaskQueue* queue = nullptr;
     std::atomic<bool> cancelled{false};
@@ -203,11 +233,13 @@ struct AssetsManager::Core : std::enable_shared_from_this<AssetsManager::Core> {
     void emit(Code code, std::string assetId, std::string message, int64_t extraBytes = 0);
     void run(bool retryOnly);
     bool recoverCommit(std::string& error);
+    void checkUnflushed();
     std::optional<Manifest> loadLocal(bool& isCopy, std::string& error);
     std::optional<HttpResponse> fetch(const std::string& url);
     bool downloadAll(std::vector<std::pair<std::string, Manifest::Asset>> jobs,
                      std::vector<std::string>& failedOut);
-    bool commit(const Manifest& local, const Manifest& remote, std::string& error);
+    bool commit(const Manifest& local, const Manifest& remote, const std::vector<std::string>& written,
+                std::string& error);
     void finishRun();
 };
 
@@ -330,7 +362,6 @@ bool AssetsManager::Core::recoverCommit(std::string& error) {
             return false;
         }
     }
-    syncFileSystem(storage);
     if (!FileUtils::instance().writeAtomically(copyPath, *targetText)) {
         error = "cannot write the local manifest " + copyPath;
         return false;
@@ -339,21 +370,82 @@ bool AssetsManager::Core::recoverCommit(std::string& error) {
     return true;
 }
 
-bool AssetsManager::Core::commit(const Manifest& local, const Manifest& remote, std::string& error) {
+bool AssetsManager::Core::commit(const Manifest& local, const Manifest& remote,
+                                 const std::vector<std::string>& written, std::string& error) {
     std::vector<std::string> removals;
     for (const auto& [path, asset] : local.assets()) {
         if (!remote.assets().count(path)) removals.push_back(path);
     }
-    // Everything staged reaches the disk before the commit is recorded; from
-    // the marker on, an interrupted commit is completed by the next run.
-    syncFileSystem(storage);
     auto& files = FileUtils::instance();
+    // The new files are not forced to the disk here (that would cost as much
+    // as the download). Instead the commit notes the boot it happened in and
+    // what it wrote; a later run in another boot re-checks those files, as
+    // a power cut may have lost what the system had not written yet.
+    std::string boot = bootId();
+    if (boot.empty()) {
+        syncFileSystem(storage);
+    } else if (!written.empty() && !files.writeAtomically(unflushedPath, jsonUnflushed(boot, written))) {
+        error = "cannot write " + unflushedPath;
+        return false;
+    }
+    // From the marker on, an interrupted commit is completed by the next run.
     if (!files.writeAtomically(targetPath, remote.toJson()) ||
         !files.writeAtomically(markerPath, jsonList(removals))) {
         error = "cannot record the update in " + stagingDir;
         return false;
     }
     return recoverCommit(error);
+}
+
+void AssetsManager::Core::checkUnflushed() {
+    auto& files = FileUtils::instance();
+    auto text = files.readString(unflushedPath);
+    if (!text) return;
+    rapidjson::Document doc;
+    doc.Parse(text->data(), text->size());
+    bool valid = !doc.HasParseError() && doc.IsObject() && doc.HasMember("boot") && doc["boot"].IsString() &&
+                 doc.HasMember("paths") && doc["paths"].IsArray();
+    if (valid && bootId() == doc["boot"].GetString()) {
+        // Same boot: whatever the system still holds reaches the disk now.
+        syncFileSystem(storage);
+        files.removeFile(unflushedPath);
+        return;
+    }
+    auto copyText = files.readString(copyPath);
+    auto copy = copyText ? Manifest::parse(*copyText) : std::nullopt;
+    if (!copy) {
+        files.removeFile(unflushedPath);
+        return;
+    }
+    // The machine restarted since the last update: a file it wrote may have
+    // lost its content. Damaged files go, and the local manifest stops
+    // listing them under its version, so the next check fetches them again.
+    std::vector<std::string> damaged;
+    if (valid) {
+        for (const auto& v : doc["paths"].GetArray()) {
+            if (!v.IsString()) continue;
+            std::string path(v.GetString(), v.GetStringLength());
+            auto it = copy->assets().find(path);
+            if (it == copy->assets().end() || !staysInside(storage, path)) continue;
+            if (!hasContent(storage + path, it->second)) damaged.push_back(path);
+        }
+    }
+    if (!valid || !damaged.empty()) {
+        Manifest repaired;
+        repaired.setVersion(copy->version() + "~damaged");
+        repaired.setPackageUrl(copy->packageUrl());
+        repaired.setRemoteManifestUrl(copy->remoteManifestUrl());
+        repaired.setRemoteVersionUrl(copy->remoteVersionUrl());
+        for (const auto& [path, asset] : copy->assets()) {
+            if (std::find(damaged.begin(), damaged.end(), path) == damaged.end())
+                repaired.addAsset(path, asset);
+        }
+        std::error_code ec;
+        for (const auto& path : damaged)
+            fs::remove(storage + path, ec);
+        if (!files.writeAtomically(copyPath, repaired.toJson())) return; // checked again next time
+    }
+    files.removeFile(unflushedPath);
 }
 
 bool AssetsManager::Core::downloadAll(std::vector<std::pair<std::string, Manifest::Asset>> todo,
@@ -477,6 +569,7 @@ void AssetsManager::Core::run(bool retryOnly) {
         emit(Code::UpdateFailed, "", error);
         return;
     }
+    checkUnflushed();
 
     Manifest local;
     bool localIsCopy = false;
@@ -530,7 +623,7 @@ void AssetsManager::Core::run(bool retryOnly) {
         }
         std::string copyName = fs::path(copyPath).filename().string();
         for (const auto& [path, asset] : remote->assets()) {
-            if (path == copyName || path == kLockFile ||
+            if (path == copyName || path == kLockFile || path == kUnflushedFile ||
                 path.rfind(std::string(kStagingFolder) + "/", 0) == 0) {
                 emit(Code::ManifestParseFailed, kManifestId, "remote manifest: asset path reserved: " + path);
                 return;
@@ -631,7 +724,10 @@ void AssetsManager::Core::run(bool retryOnly) {
              std::to_string(failedNow.size()) + " of " + std::to_string(totalFiles) + " assets failed");
         return;
     }
-    if (!commit(local, remote, error)) {
+    std::vector<std::string> written;
+    for (const auto& item : needed)
+        written.push_back(item.first);
+    if (!commit(local, remote, written, error)) {
         emit(Code::UpdateFailed, "", error);
         return;
     }
@@ -661,6 +757,7 @@ AssetsManager::AssetsManager(std::string manifestPath, std::string storagePath, 
     core_->filesDir = core_->stagingDir + "files/";
     core_->markerPath = core_->stagingDir + "commit";
     core_->targetPath = core_->stagingDir + "manifest.json";
+    core_->unflushedPath = core_->storage + kUnflushedFile;
     core_->client = &client;
     core_->queue = &queue;
 }

@@ -66,6 +66,7 @@ public:
     // What the manager keeps under the storage path for itself.
     static constexpr const char* kStagingFolder = ".velmont-update";
     static constexpr const char* kLockFile = ".velmont-update.lock";
+    static constexpr const char* kUnflushedFile = ".velmont-update.unflushed";
     static constexpr int kDefaultMaxConcurrentTasks = 8;
 
     // `manifestPath`: absolute, or found through the search paths.

@@ -249,6 +249,33 @@ TEST_F(AssetsManagerTest, AnInterruptedCommitIsCompletedByTheNextRun) {
     EXPECT_FALSE(fs::exists(staging));
 }
 
+TEST_F(AssetsManagerTest, AfterARestartTheLastUpdatesFilesAreCheckedAndRepaired) {
+    publish("1", kVersion1);
+    ASSERT_EQ(update(), static_cast<int>(Code::UpdateFinished));
+    // What a power cut can leave: the update's note from an earlier boot,
+    // and a file whose content never reached the disk.
+    std::ofstream(storage / AssetsManager::kUnflushedFile)
+        << R"({"boot":"another-boot","paths":["images/top/bg.png","text/agreement2.zip"]})";
+    std::ofstream(storage / "images/top/bg.png", std::ios::binary) << std::string(50000, '\0');
+    server.clearRequests();
+
+    ASSERT_EQ(update(), static_cast<int>(Code::UpdateFinished)) << events.back().message;
+    EXPECT_EQ(storedContent(), kVersion1);
+    EXPECT_EQ(localVersion(), "1");
+    EXPECT_EQ(server.requests("images/top/bg.png"), 1);
+    EXPECT_EQ(server.requests("text/agreement2.zip"), 0) << "intact files stay";
+    // The repair is an update of this boot, noted as such.
+    EXPECT_EQ(readFile(storage / AssetsManager::kUnflushedFile).find("another-boot"), std::string::npos);
+}
+
+TEST_F(AssetsManagerTest, InTheSameBootTheNoteIsSimplyDropped) {
+    publish("1", kVersion1);
+    ASSERT_EQ(update(), static_cast<int>(Code::UpdateFinished));
+    EXPECT_TRUE(fs::exists(storage / AssetsManager::kUnflushedFile));
+    EXPECT_EQ(update(), static_cast<int>(Code::AlreadyUpToDate));
+    EXPECT_FALSE(fs::exists(storage / AssetsManager::kUnflushedFile));
+}
+
 TEST_F(AssetsManagerTest, ListenersHearEventsByPriorityAndNothingAfterTheManagerIsGone) {
     publish("1", kVersion1);
     std::vector<int> order;
