@@ -36,10 +36,22 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
     };
     if (bytes.empty()) return fail("empty file");
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) return fail("file too large");
+    // Content pictures are PNG or JPEG; other formats are refused before any
+    // decoder sees them (fewer decoders, fewer surprises from outside bytes).
+    static const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF};
+    bool isPng = bytes.size() >= sizeof png && std::memcmp(bytes.data(), png, sizeof png) == 0;
+    bool isJpeg = bytes.size() >= sizeof jpeg && std::memcmp(bytes.data(), jpeg, sizeof jpeg) == 0;
+    if (!isPng && !isJpeg) return fail("not a PNG or JPEG picture");
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) return fail(IMG_GetError());
+    SDL_ClearError();
+    SDL_Surface* loaded = isPng ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
+    if (!loaded) {
+        std::string why = IMG_GetError();
+        return fail(why.empty() ? "not a picture that can be read" : why);
+    }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) return fail(SDL_GetError());

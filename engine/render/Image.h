@@ -31,8 +31,8 @@ public:
     void setPixel(int x, int y, Color4B color);
     void fill(Color4B color);
 
-    // PNG, JPEG and the other formats SDL_image reads. On failure `error`
-    // (when given) says why.
+    // PNG or JPEG (other formats are refused). On failure `error` (when
+    // given) says why.
     static std::optional<Image> decode(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
     // Reads through the file search paths.
     static std::optional<Image> load(const std::string& name, std::string* error = nullptr);
