@@ -2,6 +2,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/io/FileUtils.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureCache.h"
@@ -21,7 +22,9 @@ LayoutBuilder::LayoutBuilder(std::string fileName, PlaceholderMaker placeholder)
 
 TexturePtr LayoutBuilder::texture(const std::string& file, const std::string& pointer, Size hint) {
     if (file.empty()) return nullptr;
-    if (auto t = TextureCache::instance().addImage(file)) return t;
+    // Looked up first so that a missing picture is reported once, here, with its place.
+    if (!FileUtils::instance().fullPathForFilename(file).empty())
+        if (auto t = TextureCache::instance().addImage(file)) return t;
     missing_.push_back(pointer + ": " + file);
     logWarning(fileName_ + ": " + pointer + ": picture \"" + file + "\" not found");
     return placeholder_ ? placeholder_(hint) : nullptr;

@@ -1,5 +1,7 @@
 #include "engine/layout/LayoutParser.h"
 
+#include "engine/io/FileUtils.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -182,6 +184,10 @@ private:
         std::string s = string(v, p);
         if (s.empty()) fail(p, "empty file name");
         if (s.size() > 1024) fail(p, "file name too long");
+        // Content names stay inside the content folders.
+        if (!isSafeRelativePath(s))
+            fail(p, "file name " + quoted(s) +
+                        " must be relative to the content folders (no \"..\", no leading \"/\")");
         return s;
     }
 

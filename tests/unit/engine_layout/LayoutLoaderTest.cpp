@@ -3,6 +3,8 @@
 
 #include "LayoutFixture.h"
 
+#include <cstdlib>
+
 #include "engine/layout/LayoutLoader.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Sprite.h"
@@ -247,6 +249,24 @@ TEST_F(LayoutLoaderTest, DeepNestingIsRefusedNotOverflowed) {
     auto layout = LayoutLoader::loadFromString(json, "deep.csb");
     EXPECT_FALSE(layout);
     EXPECT_NE(layout.error.message.find("nested too deeply"), std::string::npos) << layout.error.toString();
+}
+
+// The complete example of docs/layout-format.md stays a valid layout.
+TEST_F(LayoutLoaderTest, DocumentedExampleLoads) {
+    const char* source = std::getenv("VELMONT_SOURCE_DIR");
+    ASSERT_TRUE(source);
+    auto doc = FileUtils::instance().readString(std::string(source) + "/docs/layout-format.md");
+    ASSERT_TRUE(doc);
+    size_t start = doc->rfind("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    start += 8;
+    size_t end = doc->find("```", start);
+    auto layout = LayoutLoader::loadFromString(doc->substr(start, end - start), "AdvScene2.csb");
+    ASSERT_TRUE(layout) << layout.error.toString();
+    for (const char* name :
+         {"window_name", "window_message", "prompt", "bt_skip", "bt_stop", "bt_setting", "bt_log"})
+        EXPECT_TRUE(layout.root->getChildByName(name)) << name;
+    EXPECT_EQ(layout.timeline->getDuration(), 59);
 }
 
 TEST(TextFormatTest, FillsTheFirstPlaceholderOnly) {
