@@ -94,10 +94,6 @@ bool FileSink::commit(bool sync) {
     return ok;
 }
 
-void FileSink::startWriteback() {
-    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
 void FileSink::discard() {
     if (fd_ >= 0) {
         ::close(fd_);

@@ -28,10 +28,6 @@ public:
     // Empty file when nothing was written yet.
     bool openIfNeeded();
 
-    // Asks the system to start writing the data to the disk now, without
-    // waiting; a later sync of the file system then has little left to do.
-    void startWriteback();
-
     // Closes the file and renames it onto the target. With `sync` the data
     // reach the disk first. On failure the temporary file is removed.
     bool commit(bool sync);

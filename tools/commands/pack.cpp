@@ -6,6 +6,7 @@
 #include "engine/net/Manifest.h"
 #include "engine/net/Sha256.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr const char* kUsage =
     "pack DIR --version V --package-url URL --out DIR [--manifest-name NAME] [--version-name NAME] "
-    "[--manifest-url URL] [--exclude PREFIX]...";
+    "[--manifest-url URL] [--exclude PREFIX]... [--exclude-title-folders] [--bootstrap FILE]";
 
 struct PackOptions {
     std::string dir;
@@ -28,6 +29,8 @@ struct PackOptions {
     std::string manifestName = "manifest.json";
     std::string versionName = "version.json";
     std::vector<std::string> excludes;
+    bool excludeTitleFolders = false; // top-level "c%03d/" folders have manifests of their own
+    std::string bootstrap;            // where to write the first local manifest for clients
 };
 
 std::string joinUrl(std::string base, const std::string& name) {
@@ -56,6 +59,10 @@ bool parseArgs(const std::vector<std::string>& args, PackOptions& o) {
             ok = value(o.manifestName);
         } else if (a == "--version-name") {
             ok = value(o.versionName);
+        } else if (a == "--bootstrap") {
+            ok = value(o.bootstrap);
+        } else if (a == "--exclude-title-folders") {
+            o.excludeTitleFolders = true;
         } else if (a == "--exclude") {
             std::string prefix;
             ok = value(prefix);
@@ -79,11 +86,23 @@ bool parseArgs(const std::vector<std::string>& args, PackOptions& o) {
         return false;
     }
     if (o.manifestUrl.empty()) o.manifestUrl = o.packageUrl;
+    if (o.version == "bootstrap") {
+        std::fprintf(stderr, "pack: the version \"bootstrap\" is reserved for --bootstrap\n");
+        return false;
+    }
     return true;
+}
+
+bool isTitleFolder(const std::string& rel) {
+    return rel.size() == 5 && rel[0] == 'c' && rel[4] == '/' &&
+           std::isdigit(static_cast<unsigned char>(rel[1])) &&
+           std::isdigit(static_cast<unsigned char>(rel[2])) &&
+           std::isdigit(static_cast<unsigned char>(rel[3]));
 }
 
 bool isExcluded(const std::string& rel, const PackOptions& o, bool outIsDir) {
     if (outIsDir && (rel == o.manifestName || rel == o.versionName)) return true;
+    if (o.excludeTitleFolders && isTitleFolder(rel)) return true;
     for (const auto& prefix : o.excludes) {
         if (rel.compare(0, prefix.size(), prefix) == 0) return true;
     }
@@ -162,6 +181,19 @@ int runPack(const std::vector<std::string>& args) {
         !files.writeAtomically(versionPath, manifest.toVersionJson())) {
         std::fprintf(stderr, "pack: cannot write into %s\n", o.out.c_str());
         return 1;
+    }
+    if (!o.bootstrap.empty()) {
+        // What a client starts from: the addresses, no assets, a version no
+        // published one has, so that its first check fetches everything.
+        engine::Manifest first;
+        first.setVersion("bootstrap");
+        first.setPackageUrl(manifest.packageUrl());
+        first.setRemoteManifestUrl(manifest.remoteManifestUrl());
+        first.setRemoteVersionUrl(manifest.remoteVersionUrl());
+        if (!files.writeAtomically(o.bootstrap, first.toJson())) {
+            std::fprintf(stderr, "pack: cannot write %s\n", o.bootstrap.c_str());
+            return 1;
+        }
     }
     std::printf("packed %zu files (%lld bytes) as version %s: %s, %s\n", manifest.assets().size(),
                 static_cast<long long>(totalBytes), o.version.c_str(), manifestPath.c_str(),

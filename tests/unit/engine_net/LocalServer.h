@@ -28,6 +28,7 @@ public:
     void start() {
         // Enough workers that kept-alive connections never starve new ones.
         server_->new_task_queue = [] { return new httplib::ThreadPool(48); };
+        server_->set_tcp_nodelay(true); // no 40 ms Nagle stalls on small replies
         port_ = server_->bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

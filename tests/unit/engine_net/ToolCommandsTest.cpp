@@ -73,7 +73,8 @@ protected:
         ToolRun packed =
             runTool("pack '" + content.string() + "' --version " + version + " --package-url " +
                     server.url("") + " --out '" + out.string() + "' --manifest-name manifest_a.json" +
-                    " --version-name version_a.json --exclude c001/");
+                    " --version-name version_a.json --exclude-title-folders --bootstrap '" +
+                    (root / "app/manifest_a.json").string() + "'");
         ASSERT_EQ(packed.exitCode, 0);
         for (auto& e : fs::recursive_directory_iterator(content)) {
             if (e.is_regular_file())
@@ -83,20 +84,8 @@ protected:
         server.put("version_a.json", readFile(out / "version_a.json"));
     }
 
-    // The app ships its first manifest: here the packed one at version 0.
-    std::string installPackagedManifest() {
-        auto m = engine::Manifest::parse(readFile(out / "manifest_a.json"));
-        EXPECT_TRUE(m);
-        engine::Manifest first;
-        first.setVersion("0");
-        first.setPackageUrl(m->packageUrl());
-        first.setRemoteManifestUrl(m->remoteManifestUrl());
-        first.setRemoteVersionUrl(m->remoteVersionUrl());
-        fs::path path = root / "app/manifest_a.json";
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << first.toJson();
-        return path.string();
-    }
+    // The app ships the bootstrap manifest that pack wrote.
+    std::string installPackagedManifest() { return (root / "app/manifest_a.json").string(); }
 
     ToolRun update(const std::string& manifest) {
         return runTool("update --manifest '" + manifest + "' --storage '" + storage.string() + "'");
@@ -131,6 +120,20 @@ TEST_F(ToolCommandsTest, PackListsTheTreeWithSizesAndChecksums) {
     auto v = engine::Manifest::parse(readFile(out / "version_a.json"), &error, true);
     ASSERT_TRUE(v) << error;
     EXPECT_EQ(v->version(), "3");
+
+    auto first = engine::Manifest::parse(readFile(root / "app/manifest_a.json"), &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_TRUE(first->assets().empty());
+    EXPECT_NE(first->version(), "3");
+    EXPECT_EQ(first->remoteVersionUrl(), server.url("version_a.json"));
+
+    ToolRun only = runTool("pack '" + content.string() + "' --version 4 --package-url http://x/ --out '" +
+                           (root / "other").string() + "' --exclude images/");
+    ASSERT_EQ(only.exitCode, 0);
+    auto some = engine::Manifest::parse(readFile(root / "other/manifest.json"), &error);
+    ASSERT_TRUE(some) << error;
+    EXPECT_EQ(some->assets().size(), 2u); // text.txt and the title folder's script
+    EXPECT_EQ(some->assets().count("c001/scripts/chapter_01_01.bin"), 1u);
 
     EXPECT_EQ(runTool("pack '" + content.string() + "' --version 3").exitCode, 2);
     EXPECT_EQ(runTool("pack '" + (root / "nowhere").string() +
