@@ -14,6 +14,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Scene.h"
 #include "engine/render/ColorLayer.h"
+#include "engine/render/GlyphCache.h"
 #include "engine/render/Label.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
@@ -155,7 +156,24 @@ void BM_StoryFrameUpdateAndRender(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// What a label pays for a text it has never shown (the glyph cache is
+// emptied each time, so SDL_ttf renders the character).
+void BM_LabelFirstShowOfACharacter(benchmark::State& state) {
+    auto& s = story();
+    (void)s; // the director and fonts are set up
+    auto label = Label::createWithTTF("あ", "FOT-SeuratProN-L.ttf", 34);
+    size_t i = 0;
+    auto chars = glyphs();
+    for (auto _ : state) {
+        GlyphCache::instance().clear();
+        label->setString(chars[i++ % chars.size()]);
+        benchmark::DoNotOptimize(label->getContentSize());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_StoryFrameUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelFirstShowOfACharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoryFrameRender)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoryFrameUpdateAndRender)->Unit(benchmark::kMicrosecond);
 

@@ -194,20 +194,25 @@ Image SdlHost::capture() {
 
 bool SdlHost::runFrame() {
     if (!window_) return false;
-    Uint64 start = SDL_GetPerformanceCounter();
     handleEvents();
     if (quit_ || director().isEndRequested()) return false;
     double interval = director().getAnimationInterval();
-    if (director().isAnimating() && !background_) {
+    bool ticking = director().isAnimating() && !background_;
+    if (ticking) {
         director().tick(static_cast<float>(interval));
         present();
         ++frames_;
     }
     if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) return false;
-    double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) /
-                   static_cast<double>(SDL_GetPerformanceFrequency());
-    double wait = (background_ ? 0.1 : interval) - spent;
-    if (wait > 0) SDL_Delay(static_cast<Uint32>(std::lround(wait * 1000)));
+    // Frames are paced against a running deadline, so the rate stays at one
+    // frame per interval on average whatever the timer's granularity.
+    double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    double now = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+    if (!ticking) interval = 0.1; // idle while in the background
+    if (nextDeadline_ <= 0 || now - nextDeadline_ > 0.25) nextDeadline_ = now;
+    nextDeadline_ += interval;
+    double wait = nextDeadline_ - now;
+    if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
     return !quit_ && !director().isEndRequested();
 }
 

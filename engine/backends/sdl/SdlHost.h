@@ -83,6 +83,7 @@ private:
     bool quit_ = false;
     bool background_ = false;
     uint64_t frames_ = 0;
+    double nextDeadline_ = 0; // seconds on the performance counter
 };
 
 } // namespace engine
