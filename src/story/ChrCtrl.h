@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Node;
+class RenderTexture;
+class Sprite;
+} // namespace engine
+
+// One character slot of the story stage (0 left, 1 centre, 2 right): a body
+// picture with an expression laid over it, flattened once into a render
+// texture of the visible size. The interpreter polls `state` (0 idle,
+// 1 appearing, 2 disappearing).
+class ChrCtrl {
+public:
+    enum State { STATE_IDLE = 0, STATE_APPEAR = 1, STATE_DISAPPEAR = 2 };
+    static constexpr int kTypeCount = 9;
+    static constexpr int kExpressionCount = 11;
+    static const float steptbl[kTypeCount];
+    // File-name suffix of each expression (index = expression number).
+    static const char* const exptbl[kExpressionCount];
+    // The transparent overlay of the base expression, packaged with the app.
+    static constexpr const char* kBaseOverlay = "images/common/bg_trans01.png";
+
+    ChrCtrl();
+    ~ChrCtrl();
+    ChrCtrl(const ChrCtrl&) = delete;
+    ChrCtrl& operator=(const ChrCtrl&) = delete;
+
+    void prepare(int offsetX, int offsetY, int depth, engine::Node* layer, int width);
+    void setChList(const std::vector<std::string>* list) { chList = list; }
+    // "c%03d/images/chara/NAME.png": the list entry for the body (expression
+    // 1 and any number outside 2..10), the entry with its last two
+    // characters replaced by the suffix for expressions 2..10.
+    std::string getChFileName(int character, int expression) const;
+    // Horizontal centre of the slot.
+    int getDispPos() const;
+
+    void setImage(int character, int slot, int type);
+    void setExpression(int expression);
+    void clearImage(int type, bool freeTextures);
+    void removeCh(bool freeTextures);
+    void update(float dt);
+
+    bool isBusy() const { return state != STATE_IDLE; }
+    engine::RenderTexture* composedPicture() const { return composed.get(); }
+
+    // --- state
+    engine::Node* layer = nullptr;
+    int state = STATE_IDLE;
+    int type = 0;
+    float progress = 0;
+    float step = 0;
+    int slot = 1;
+    int offsetX = 0;
+    int offsetY = 0;
+    int depth = 0;
+    int characterNumber = 0;
+    int expressionNumber = 0;
+    int width = 0; // kept as given; the geometry comes from the visible size
+    std::shared_ptr<engine::RenderTexture> composed;
+    std::shared_ptr<engine::Sprite> bodySprite;
+    std::shared_ptr<engine::Sprite> expressionSprite;
+    const std::vector<std::string>* chList = nullptr;
+
+private:
+    static int clampType(int type);
+    std::string contentPath(int character, int expression) const;
+    // A sprite of `path` scaled to the visible width and standing on the
+    // base line of the slot; null when the file cannot be read.
+    std::shared_ptr<engine::Sprite> standingSprite(const std::string& path) const;
+    void createComposed();
+    // Draws body and overlay into the composed picture and drops both.
+    void compose();
+};
