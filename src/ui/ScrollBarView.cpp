@@ -1,7 +1,9 @@
 #include "src/ui/ScrollBarView.h"
 
 #include "engine/core/actions/ScaleTo.h"
+#include "engine/render/Image.h"
 #include "engine/render/NineSliceSprite.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/ScrollView.h"
 
 namespace {
@@ -12,6 +14,27 @@ constexpr float kFadeInTime = 0.05f;
 constexpr float kFadeOutTime = 0.1f;
 constexpr int kFadeActionTag = 0x5cb;
 const char* const kFadeOutKey = "ScrollBarView.fadeOut";
+// The part of the bar picture that is the bar (texels from the top left).
+constexpr int kPictureWidth = 10;
+constexpr int kPictureHeight = 20;
+
+// The bar picture cut to its bar rectangle; a picture of exactly that size
+// is used as it is. Null when the picture is missing.
+engine::TexturePtr barTexture(const char* fileName) {
+    engine::TexturePtr whole = engine::TextureCache::instance().addImage(fileName);
+    if (!whole) return nullptr;
+    const engine::Image& image = whole->image();
+    if (image.width() <= kPictureWidth && image.height() <= kPictureHeight) return whole;
+    const std::string key = std::string(fileName) + "#bar";
+    if (auto cut = engine::TextureCache::instance().getTextureForKey(key)) return cut;
+    engine::Image part(kPictureWidth, kPictureHeight);
+    for (int y = 0; y < kPictureHeight && y < image.height(); ++y)
+        for (int x = 0; x < kPictureWidth && x < image.width(); ++x)
+            part.setPixel(x, y, image.pixel(x, y));
+    auto cut = engine::Texture::create(std::move(part));
+    engine::TextureCache::instance().addTexture(key, cut);
+    return cut;
+}
 } // namespace
 
 std::shared_ptr<ScrollBarView> ScrollBarView::create(engine::ui::ScrollView* view, int barType) {
@@ -34,7 +57,8 @@ bool ScrollBarView::init(engine::ui::ScrollView* view, int barType) {
                              view->getPosition().y - view->getAnchorPointInPoints().y,
                              view->getViewSize().width, view->getViewSize().height);
     if (isVertical()) {
-        bar_ = engine::NineSliceSprite::create(kVerticalPicture, kVerticalInsets);
+        if (auto texture = barTexture(kVerticalPicture))
+            bar_ = engine::NineSliceSprite::createWithTexture(texture, kVerticalInsets);
         if (!bar_) return false;
         bar_->setAnchorPoint({0.5f, 0});
         bar_->setPosition(bar_->getContentSize().width / 2, 0);
@@ -44,7 +68,8 @@ bool ScrollBarView::init(engine::ui::ScrollView* view, int barType) {
         setPosition(x, frame.origin.y);
         setContentSize({kBarThickness, viewLength_});
     } else {
-        bar_ = engine::NineSliceSprite::create(kHorizontalPicture, kHorizontalInsets);
+        if (auto texture = barTexture(kHorizontalPicture))
+            bar_ = engine::NineSliceSprite::createWithTexture(texture, kHorizontalInsets);
         if (!bar_) return false;
         bar_->setAnchorPoint({0, 0.5f});
         bar_->setPosition(0, 0);

@@ -221,6 +221,17 @@ TEST_F(ScrollBarViewTest, LongerFadeDelayIsTakenAtTheNextRefresh) {
     EXPECT_FLOAT_EQ(bar->getBar()->getScaleX(), 0);
 }
 
+TEST_F(ScrollBarViewTest, LargerPictureIsCutToTheBarRectangle) {
+    ASSERT_TRUE(
+        engine::Image(30, 60, {255, 0, 0, 255}).writePng((dir_ / ScrollBarView::kVerticalPicture).string()));
+    engine::TextureCache::instance().removeAllTextures();
+    setContent(20000);
+    auto bar = ScrollBarView::create(view_.get(), ScrollBarView::BAR_TYPE_VERTICAL_INSIDE);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getBar()->getContentSize(), Size(10, 20));
+    EXPECT_EQ(bar->getBar()->getTexture()->getContentSize(), Size(10, 20));
+}
+
 TEST_F(ScrollBarViewTest, CreationFailsWithoutViewParentTypeOrPicture) {
     EXPECT_EQ(ScrollBarView::create(nullptr, ScrollBarView::BAR_TYPE_VERTICAL_INSIDE), nullptr);
     auto loose = engine::ui::ScrollView::create(Size(100, 100));
