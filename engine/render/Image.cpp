@@ -43,6 +43,14 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
     bool isPng = bytes.size() >= sizeof png && std::memcmp(bytes.data(), png, sizeof png) == 0;
     bool isJpeg = bytes.size() >= sizeof jpeg && std::memcmp(bytes.data(), jpeg, sizeof jpeg) == 0;
     if (!isPng && !isJpeg) return fail("not a PNG or JPEG picture");
+    if (isPng && bytes.size() >= 24) {
+        // The header's size, checked before the decoder allocates for it.
+        auto be32 = [&](size_t at) {
+            return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+                   static_cast<uint32_t>(bytes[at + 2]) << 8 | static_cast<uint32_t>(bytes[at + 3]);
+        };
+        if (be32(16) > kMaxSide || be32(20) > kMaxSide) return fail("picture too large");
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());
     SDL_ClearError();
@@ -55,6 +63,10 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) return fail(SDL_GetError());
+    if (rgba->w > static_cast<int>(kMaxSide) || rgba->h > static_cast<int>(kMaxSide)) {
+        SDL_FreeSurface(rgba);
+        return fail("picture too large");
+    }
     Image image(rgba->w, rgba->h);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y)

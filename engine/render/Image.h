@@ -14,6 +14,9 @@ namespace engine {
 // says otherwise.
 class Image {
 public:
+    // Pictures wider or taller than this are refused.
+    static constexpr uint32_t kMaxSide = 8192;
+
     Image() = default;
     Image(int width, int height, Color4B fill = Color4B::TRANSPARENT);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/Log.h"
 
@@ -14,8 +15,9 @@ uint8_t channel(float v) {
 } // namespace
 
 std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
-    if (width <= 0 || height <= 0) {
-        logError("render texture needs a positive size");
+    if (width <= 0 || height <= 0 || width > static_cast<int>(Image::kMaxSide) ||
+        height > static_cast<int>(Image::kMaxSide)) {
+        logError("render texture size out of range: " + std::to_string(width) + "x" + std::to_string(height));
         return nullptr;
     }
     return std::make_shared<RenderTexture>(width, height);

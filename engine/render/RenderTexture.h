@@ -18,7 +18,8 @@ namespace engine {
 // unless given another blend function. Anchor point: the centre.
 class RenderTexture : public Node {
 public:
-    // Size in pixels (= design units); null for an empty size.
+    // Size in pixels (= design units); null for an empty size or one above
+    // Image::kMaxSide.
     static std::shared_ptr<RenderTexture> create(int width, int height);
     RenderTexture(int width, int height);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/io/FileUtils.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureCache.h"
 
@@ -72,6 +73,36 @@ TEST_F(TextureCacheTest, UnusedTexturesCanBeDropped) {
     kept.reset();
     TextureCache::instance().removeUnusedTextures();
     EXPECT_EQ(TextureCache::instance().size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImageDecode, RefusesOtherFormatsAndOversizedPictures) {
+    std::string error;
+    EXPECT_FALSE(Image::decode({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, &error));
+    EXPECT_EQ(error, "not a PNG or JPEG picture");
+    // A PNG header claiming 100000 x 10 pixels.
+    std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
+                                 13,   'I', 'H', 'D', 'R',  0,    1,    0x86, 0xA0, 0, 0,
+                                 0,    10,  8,   6,   0,    0,    0,    0,    0,    0, 0};
+    EXPECT_FALSE(Image::decode(huge, &error));
+    EXPECT_EQ(error, "picture too large");
+    EXPECT_FALSE(Image::decode({}, &error));
+    EXPECT_FALSE(RenderTexture::create(100000, 10));
+    EXPECT_FALSE(RenderTexture::create(0, 10));
+}
+
+TEST(ImageDecode, PngRoundTripKeepsEveryPixel) {
+    Image image(3, 2);
+    image.setPixel(0, 0, {1, 2, 3, 4});
+    image.setPixel(2, 1, {250, 251, 252, 253});
+    auto decoded = Image::decode(image.encodePng());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixel(0, 0), Color4B(1, 2, 3, 4));
+    EXPECT_EQ(decoded->pixel(2, 1), Color4B(250, 251, 252, 253));
+    EXPECT_EQ(decoded->pixel(1, 1), Color4B::TRANSPARENT);
 }
 
 } // namespace
