@@ -49,7 +49,7 @@ protected:
         const char* source = std::getenv("VELMONT_SOURCE_DIR");
         ASSERT_NE(source, nullptr) << "VELMONT_SOURCE_DIR is set by ctest";
         for (const char* name : {"SelectScene.csb", "SelectConfirmDialog.csb"}) {
-            std::ifstream in(std::filesystem::path(source) / "content/demo/images/adv" / name);
+            std::ifstream in(std::filesystem::path(source) / "content/demo/files/images/adv" / name);
             ASSERT_TRUE(in) << name;
             std::stringstream text;
             text << in.rdbuf();
