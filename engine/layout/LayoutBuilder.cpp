@@ -125,7 +125,7 @@ std::shared_ptr<Node> LayoutBuilder::node(const Desc::NodeDesc& d) {
         w->setEnabled(d.enabled);
         w->setBright(d.bright);
         w->setHighlighted(d.highlighted);
-        w->setSwallowTouches(d.swallowTouches);
+        if (d.swallowTouches) w->setSwallowTouches(*d.swallowTouches);
     }
     if (!d.name.empty()) byName_.emplace(d.name, n);
 

@@ -52,7 +52,7 @@ struct LayoutDescription {
         bool enabled = true;
         bool bright = true;
         bool highlighted = false;
-        bool swallowTouches = true;
+        std::optional<bool> swallowTouches;
 
         // Text.
         std::string text;

@@ -14,6 +14,8 @@ std::shared_ptr<PageView> PageView::create() {
 PageView::PageView() : strip_(Node::create()) {
     setAnchorPoint({0, 0});
     setTouchEnabled(true);
+    // An outer scrolling view still hears the touch.
+    setSwallowTouches(false);
     strip_->setAnchorPoint({0, 0});
     addChild(strip_);
 }

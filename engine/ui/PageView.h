@@ -12,7 +12,8 @@ namespace engine::ui {
 // pages; released past the threshold (a share of the page width) it turns
 // to the neighbouring page, otherwise the page springs back. Turning takes
 // 0.3 s and ends with the page-turn report. Pages are laid out at the page
-// view's size; their content is drawn only inside the view.
+// view's size; their content is drawn only inside the view. It does not
+// swallow touches by default, so a scroll view around it still scrolls.
 class PageView : public Widget {
 public:
     enum class EventType { Turning };

@@ -34,6 +34,8 @@ std::shared_ptr<ScrollView> ScrollView::create(Size viewSize, std::shared_ptr<No
 ScrollView::ScrollView() : container_(Node::create()) {
     setAnchorPoint({0, 0});
     setTouchEnabled(true);
+    // An outer scrolling view (or what lies below) still hears the touch.
+    setSwallowTouches(false);
     container_->setAnchorPoint({0, 0});
     addChild(container_);
 }
@@ -162,6 +164,10 @@ void ScrollView::onTouchMoved(Touch* touch, Event* event) {
     if (!dragging_) {
         float along = (horizontal ? std::abs(moved.x) : 0) + (vertical ? std::abs(moved.y) : 0);
         if (along < kDragThreshold) return;
+        // A view that scrolls one way leaves mostly crosswise moves to
+        // others (a page view inside a vertical list).
+        if (direction_ == Direction::Vertical && std::abs(moved.y) < std::abs(moved.x)) return;
+        if (direction_ == Direction::Horizontal && std::abs(moved.x) < std::abs(moved.y)) return;
         dragging_ = true;
         ensureUpdating();
         interruptDescendants(*this, touchId_);

@@ -17,7 +17,8 @@ namespace engine::ui {
 // the finger pull past an edge; the content springs back when released.
 // Content shorter than the view sits at its top, narrower content at its
 // left. The view draws its content only inside its own box. Zoom is fixed
-// at 1.
+// at 1. It does not swallow touches by default, so that scrolling views
+// can nest (each takes the drags along its own direction).
 class ScrollView : public Widget {
 public:
     enum class Direction { None, Horizontal, Vertical, Both };

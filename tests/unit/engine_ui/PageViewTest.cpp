@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ui/PageView.h"
+#include "engine/ui/ScrollView.h"
 
 using namespace engine;
 
@@ -84,6 +85,26 @@ TEST_F(PageViewTest, WithDraggingOffTheFingerTurnsNothing) {
     host.step(30);
     EXPECT_EQ(pages->getCurrentPageIndex(), 0);
     EXPECT_TRUE(turns.empty());
+}
+
+TEST_F(PageViewTest, InsideAVerticalListSidewaysDragsTurnPagesAndUpwardOnesScroll) {
+    pages->removeFromParent();
+    auto list = ui::ScrollView::create({750, 600});
+    list->setInnerContainerSize({750, 1200});
+    list->setContentOffset({0, -600});
+    scene->addChild(list);
+    pages->setPosition(75, 700); // on screen at y 100..500
+    list->getContainer()->addChild(pages);
+
+    drag({500, 300}, {200, 320}, 10); // mostly sideways, a little upward
+    host.step(30);
+    EXPECT_EQ(pages->getCurrentPageIndex(), 1);
+    EXPECT_EQ(list->getContentOffset(), Vec2(0, -600));
+
+    drag({300, 200}, {320, 400}, 10); // mostly upward
+    host.step(60);
+    EXPECT_EQ(pages->getCurrentPageIndex(), 1);
+    EXPECT_GT(list->getContentOffset().y, -600);
 }
 
 } // namespace
