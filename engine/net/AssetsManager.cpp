@@ -172,15 +172,14 @@ std::optional<std::vector<std::string>> parseRemovals(const std::string& json) {
 // One asset being downloaded; shared with the HTTP worker's callbacks.
 struct Job {
     Job(std::string p, Manifest::Asset a, const std::string& staged)
-        : path(std::move(p)), asset(std::move(a)), sink(staged, staged + ".part") {
-        sink.enableChecksum();
-    }
+        : path(std::move(p)), asset(std::move(a)), sink(staged, staged + ".part") {}
     std::string path;
     Manifest::Asset asset;
     FileSink sink;
     std::atomic<int64_t> received{0};
     bool tooLarge = false;
     bool fileFailed = false;
+    bool transferred = false; // complete and of the right size, checksum not yet checked
     bool ok = false;
     std::string error;
     HttpClient::RequestId id = 0;
@@ -486,14 +485,12 @@ bool AssetsManager::Core::downloadAll(std::vector<std::pair<std::string, Manifes
             } else if (job->sink.written() != job->asset.size) {
                 job->error = "received " + std::to_string(job->sink.written()) +
                              " bytes, the manifest gives " + std::to_string(job->asset.size);
-            } else if (job->sink.checksumHex() != job->asset.sha256) {
-                job->error = "checksum mismatch";
-            } else if (!job->sink.commit(false)) {
+            } else if (!job->sink.close()) {
                 job->error = job->sink.error();
             } else {
-                job->ok = true;
+                job->transferred = true; // hashed on the manager's thread, off the transfers' one
             }
-            if (!job->ok) job->sink.discard();
+            if (!job->transferred) job->sink.discard();
             std::lock_guard lock(finished->mutex);
             finished->jobs.push_back(job);
             finished->cv.notify_all();
@@ -518,8 +515,25 @@ bool AssetsManager::Core::downloadAll(std::vector<std::pair<std::string, Manifes
             finished->cv.wait_for(lock, kPollInterval, [&] { return !finished->jobs.empty(); });
             done.swap(finished->jobs);
         }
-        for (auto& job : done) {
+        for (auto& job : done)
             inFlight.erase(job->path);
+        // Successors start before the checks below, so transfers go on meanwhile.
+        while (next < todo.size() && static_cast<int>(inFlight.size()) < limit && !cancelled) {
+            startJob(todo[next].first, todo[next].second);
+            ++next;
+        }
+        for (auto& job : done) {
+            if (job->transferred) {
+                auto sha = Sha256::hexOfFile(job->sink.tempPath());
+                if (!sha || *sha != job->asset.sha256) {
+                    job->error = sha ? "checksum mismatch" : "cannot read " + job->sink.tempPath();
+                    job->sink.discard();
+                } else if (!job->sink.commit(false)) {
+                    job->error = job->sink.error();
+                } else {
+                    job->ok = true;
+                }
+            }
             if (job->ok) {
                 ++doneFiles;
                 doneBytes += job->asset.size;

@@ -33,7 +33,7 @@ void FileSink::fail(const std::string& what) {
 
 bool FileSink::openIfNeeded() {
     if (fd_ >= 0) return true;
-    if (done_) return false;
+    if (done_ || closed_) return false;
     std::filesystem::path parent = std::filesystem::path(temp_).parent_path();
     std::error_code ec;
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
@@ -59,27 +59,36 @@ bool FileSink::write(std::string_view chunk) {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (hashing_) sha_.update(chunk);
     written_ += static_cast<int64_t>(chunk.size());
+    return true;
+}
+
+bool FileSink::close() {
+    if (done_) return false;
+    if (closed_) return true;
+    if (!openIfNeeded()) return false;
+    closed_ = true;
+    int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0) {
+        fail("cannot close");
+        return false;
+    }
     return true;
 }
 
 bool FileSink::commit(bool sync) {
     if (done_) return false;
-    if (!openIfNeeded()) {
-        discard();
-        return false;
-    }
-    bool ok = true;
-    if (sync && ::fsync(fd_) != 0) {
+    bool ok = closed_ || openIfNeeded();
+    if (ok && sync && fd_ >= 0 && ::fsync(fd_) != 0) {
         fail("cannot sync");
         ok = false;
     }
-    if (::close(fd_) != 0 && ok) {
-        fail("cannot close");
-        ok = false;
+    if (ok && !closed_) ok = close();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    fd_ = -1;
     if (ok) {
         std::error_code ec;
         std::filesystem::path parent = std::filesystem::path(target_).parent_path();

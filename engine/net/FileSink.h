@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/net/Sha256.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,21 +19,19 @@ public:
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    // Hashes what is written (SHA-256); call before the first write.
-    void enableChecksum() { hashing_ = true; }
-
     bool write(std::string_view chunk); // opens the file on first use
     // Empty file when nothing was written yet.
     bool openIfNeeded();
 
-    // Closes the file and renames it onto the target. With `sync` the data
+    // Closes the temporary file and keeps it, for a check before commit().
+    bool close();
+
+    // Closes the file (if still open) and renames it onto the target. With `sync` the data
     // reach the disk first. On failure the temporary file is removed.
     bool commit(bool sync);
     void discard();
 
     int64_t written() const { return written_; }
-    // Valid once, after the last write, when checksums are on.
-    std::string checksumHex() { return sha_.finishHex(); }
     // The reason of the last failure (with errno text).
     const std::string& error() const { return error_; }
     const std::string& targetPath() const { return target_; }
@@ -47,10 +43,9 @@ private:
     std::string target_;
     std::string temp_;
     int fd_ = -1;
-    bool hashing_ = false;
+    bool closed_ = false;
     bool done_ = false;
     int64_t written_ = 0;
-    Sha256 sha_;
     std::string error_;
 };
 

@@ -16,6 +16,7 @@ constexpr long kDefaultConnectTimeoutMs = 15000;
 constexpr long kDefaultStallTimeoutMs = 30000;
 constexpr size_t kDefaultMaxBodyBytes = size_t{256} << 20;
 constexpr long kMaxRedirects = 5;
+constexpr long kReceiveBufferBytes = 100 * 1024;
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -285,6 +286,7 @@ bool configure(HttpClient::Transfer& t, CURLSH* cookieShare) {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "velmont/1.0");
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes); // fewer, larger writes
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
