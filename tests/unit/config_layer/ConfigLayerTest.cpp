@@ -41,7 +41,7 @@ protected:
         const char* source = std::getenv("VELMONT_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         engine::FileUtils::instance().setSearchPaths(
-            {(dir_ / "override").string() + "/", std::string(source) + "/content/demo/"});
+            {(dir_ / "override").string() + "/", std::string(source) + "/content/demo/files/"});
         engine::FileUtils::instance().setWritablePath(dir_.string() + "/");
         engine::SettingsStore::openInstance((dir_ / "settings.sqlite").string());
         engine::TextureCache::instance().removeAllTextures();
