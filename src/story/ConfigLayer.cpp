@@ -15,6 +15,8 @@
 #include "src/data/LocalSettings.h"
 #include "src/story/AudioHelper.h"
 
+#include <algorithm>
+
 namespace {
 
 using TouchType = engine::ui::Widget::TouchEventType;
@@ -140,7 +142,9 @@ void ConfigLayer::findNodes(int reduced) {
         wireSwitch(*pair);
 
     opacitySlider_ = root_->findChildByNameRecursive<engine::ui::Slider>("slider_msgwnd");
-    if (opacitySlider_) opacitySlider_->setPercent(initialOpacity_ * 100 / 255);
+    // A stored value outside 0..255 shows at the nearest end (and is stored
+    // as that when the panel closes).
+    if (opacitySlider_) opacitySlider_->setPercent(std::clamp(initialOpacity_, 0, 255) * 100 / 255);
 
     for (size_t i = 0; i < kSpeedCount; ++i)
         speed_[i] = findButton(kSpeedButtons[i]);
