@@ -278,7 +278,9 @@ bool ConfigLayer::currentSwitch(const SwitchPair& pair) const {
 
 int ConfigLayer::currentOpacity() const {
     if (!opacitySlider_) return initialOpacity_;
-    return static_cast<int>(static_cast<float>(opacitySlider_->getPercent()) * 255.0f / 100.0f + 0.5f);
+    // The percent is 0..100, so adding a half rounds correctly: 50 % gives 128.
+    const float opacity = static_cast<float>(opacitySlider_->getPercent()) * 255.0f / 100.0f;
+    return static_cast<int>(opacity + 0.5f); // NOLINT(bugprone-incorrect-roundings)
 }
 
 int ConfigLayer::currentSpeed() const {
