@@ -94,9 +94,9 @@ public:
                 labels_.push_back(label);
             }
         }
-        // Something for the action manager and scheduler to do as well.
-        bg->runAction(
-            RepeatForever::create(Sequence::create(MoveBy::create(1, {1, 0}), MoveBy::create(1, {-1, 0}))));
+        // Something for the action manager to do as well: the window breathes.
+        window->runAction(
+            RepeatForever::create(Sequence::create(FadeTo::create(1, 150), FadeTo::create(1, 170))));
         scene->schedule([this](float) { changeText(); }, 0, "text");
         host_.director().runWithScene(scene);
         // Warm up: every character rendered once and cached.
