@@ -60,13 +60,13 @@ int main(int argc, char** argv) {
                 return usage("--frames needs a positive number");
         } else if (a == "--screenshot") {
             const char* v = value();
-            std::string_view spec = v ? v : "";
-            size_t colon = spec.find(':');
+            std::string_view shotArg = v ? v : "";
+            size_t colon = shotArg.find(':');
             Shot shot{};
-            if (colon == std::string_view::npos || !parseNumber(spec.substr(0, colon), shot.frame) ||
-                shot.frame == 0 || colon + 1 >= spec.size())
+            if (colon == std::string_view::npos || !parseNumber(shotArg.substr(0, colon), shot.frame) ||
+                shot.frame == 0 || colon + 1 >= shotArg.size())
                 return usage("--screenshot needs FRAME:FILE.png");
-            shot.path = std::string(spec.substr(colon + 1));
+            shot.path = std::string(shotArg.substr(colon + 1));
             args.shots.push_back(std::move(shot));
         } else if (a == "--input") {
             const char* v = value();
