@@ -13,6 +13,7 @@ class AudioEngine {
 public:
     virtual ~AudioEngine() = default;
 
+    // The reference is valid until the next setInstance; keep none across it.
     static AudioEngine& instance();
     // Replaces the process-wide backend; the previous one is stopped and freed.
     static void setInstance(std::unique_ptr<AudioEngine> engine);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace engine {
 
@@ -13,7 +14,7 @@ constexpr int kChannelCount = 32;
 std::atomic<SdlMixerAudioEngine*> activeEngine{nullptr};
 
 int toMixVolume(float v) {
-    return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 } // namespace
 
@@ -121,7 +122,7 @@ Mix_Chunk* SdlMixerAudioEngine::chunkFor(const std::string& path) {
     return chunk;
 }
 
-void SdlMixerAudioEngine::applyChannelVolume(int channel, float gain) {
+void SdlMixerAudioEngine::applyChannelVolume(int channel, float gain) const {
     Mix_Volume(channel, toMixVolume(effectsVolume_ * gain));
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct Mix_Chunk;
-struct _Mix_Music;
+struct _Mix_Music; // NOLINT(bugprone-reserved-identifier): SDL_mixer's own name for Mix_Music
 
 namespace engine {
 
@@ -49,7 +49,7 @@ public:
 private:
     static void channelFinished(int channel);
     Mix_Chunk* chunkFor(const std::string& path);
-    void applyChannelVolume(int channel, float gain);
+    void applyChannelVolume(int channel, float gain) const;
     unsigned int nextHandle();
 
     bool open_ = false;
