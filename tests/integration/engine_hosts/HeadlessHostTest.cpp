@@ -173,3 +173,46 @@ TEST(HeadlessHostFrames, FrameSizeAndPolicyGiveTheVisibleArea) {
 }
 
 } // namespace
+
+namespace {
+
+struct BadLine {
+    const char* text;
+    const char* error;
+};
+
+class HeadlessHostScriptErrors : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(HeadlessHostScriptErrors, NameTheLineAndTheFault) {
+    std::string error;
+    EXPECT_FALSE(InputScript::parse(GetParam().text, &error));
+    EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeadlessHostScript, HeadlessHostScriptErrors,
+    ::testing::Values(BadLine{"0 tap 1 1", "line 1: expected a frame number from 1 to 1000000000"},
+                      BadLine{"# ok\nten tap 1 1", "line 2: expected a frame number from 1 to 1000000000"},
+                      BadLine{"5 jump 1 1", "line 1: unknown event 'jump'"},
+                      BadLine{"5 began 1", "line 1: expected x and y after began"},
+                      BadLine{"5 began nan 1", "line 1: expected x and y after began"},
+                      BadLine{"5 began 1 1 12", "line 1: finger must be 0 to 9"},
+                      BadLine{"5 ended 1 1 0 extra", "line 1: unexpected text after the touch"},
+                      BadLine{"5 key home", "line 1: unknown key 'home'"},
+                      BadLine{"5 dialog 7", "line 1: dialog needs a button index 0 to 2 (or -1 to dismiss)"},
+                      BadLine{"5 text", "line 1: text needs something to type"},
+                      BadLine{"5 screenshot", "line 1: screenshot needs a file name"}));
+
+TEST(HeadlessHostScript, EventsAreSortedByFrameKeepingTheirOrderWithinAFrame) {
+    auto script = InputScript::parse("9 key back\n3 began 1 1\n3 moved 2 2\n1 text a # not a comment\n");
+    ASSERT_TRUE(script);
+    const auto& e = script->events();
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].frame, 1u);
+    EXPECT_EQ(e[0].text, "a # not a comment");
+    EXPECT_EQ(e[1].kind, InputEvent::Kind::TouchBegan);
+    EXPECT_EQ(e[2].kind, InputEvent::Kind::TouchMoved);
+    EXPECT_EQ(e[3].key, KeyCode::Back);
+}
+
+} // namespace
