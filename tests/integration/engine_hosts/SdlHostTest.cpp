@@ -104,7 +104,9 @@ TEST(SdlHost, ClosingTheWindowEndsTheLoop) {
     EXPECT_EQ(host.run(), 0u);
 }
 
-TEST(SdlHost, SameSceneLooksTheSameAsInTheHeadlessHost) {
+class SdlHostRenderers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SdlHostRenderers, SameSceneLooksTheSameAsInTheHeadlessHost) {
     struct Point {
         float x, y;
     };
@@ -116,6 +118,7 @@ TEST(SdlHost, SameSceneLooksTheSameAsInTheHeadlessHost) {
         SdlHost::Options options;
         options.windowWidth = 750;
         options.windowHeight = 1334;
+        options.softwareRendering = GetParam();
         SdlHost host(options);
         ASSERT_TRUE(host.open());
         host.director().runWithScene(makeComparisonScene());
@@ -141,5 +144,8 @@ TEST(SdlHost, SameSceneLooksTheSameAsInTheHeadlessHost) {
     // And the spotlight is lit in both.
     EXPECT_GT(window[5].r, window[6].r + 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(SdlHost, SdlHostRenderers, ::testing::Values(false, true),
+                         [](const auto& p) { return std::string(p.param ? "Software" : "Hardware"); });
 
 } // namespace
