@@ -38,6 +38,20 @@ inline constexpr Color4B Color4B::WHITE{255, 255, 255, 255};
 inline constexpr Color4B Color4B::BLACK{0, 0, 0, 255};
 inline constexpr Color4B Color4B::TRANSPARENT{0, 0, 0, 0};
 
+// Colour with float channels 0..1, as drawing code often states it.
+struct Color4F {
+    float r = 1;
+    float g = 1;
+    float b = 1;
+    float a = 1;
+
+    static constexpr uint8_t channel(float v) {
+        float c = v < 0 ? 0 : v > 1 ? 1 : v;
+        return static_cast<uint8_t>(c * 255 + 0.5f);
+    }
+    constexpr Color4B toColor4B() const { return {channel(r), channel(g), channel(b), channel(a)}; }
+};
+
 // Product of two 0..255 values scaled back to 0..255, rounded.
 constexpr uint8_t mul255(unsigned a, unsigned b) {
     unsigned v = a * b + 128;

@@ -7,16 +7,6 @@
 
 namespace engine {
 
-namespace {
-uint8_t channel(float v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
-} // namespace
-
-Color4B Color4F::toColor4B() const {
-    return {channel(r), channel(g), channel(b), channel(a)};
-}
-
 std::shared_ptr<DrawNode> DrawNode::create() {
     return std::make_shared<DrawNode>();
 }

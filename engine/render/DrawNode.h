@@ -8,12 +8,6 @@
 
 namespace engine {
 
-// Colour with float channels 0..1, as drawing code often states it.
-struct Color4F {
-    float r = 1, g = 1, b = 1, a = 1;
-    Color4B toColor4B() const;
-};
-
 // Shapes kept in a list and drawn every frame with one blend function:
 // filled discs and filled rectangles, in the node's own space.
 class DrawNode : public Node {
