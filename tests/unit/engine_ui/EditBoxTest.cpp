@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backends/headless/InputScript.h"
 #include "engine/ui/EditBox.h"
 
 using namespace engine;
@@ -52,6 +53,18 @@ TEST_F(EditBoxTest, TapStartsEditingAndTypedTextArrives) {
     EXPECT_EQ(box->getText(), "ab猫");
     EXPECT_EQ(box->getDisplayedText(), "ab猫");
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"begin", "change ab", "change ab猫"}));
+}
+
+TEST_F(EditBoxTest, ScriptedInputOfTheHeadlessHostReachesTheBox) {
+    std::string error;
+    auto script = InputScript::parse("2 tap 375 667\n5 text ねこだ\n6 key backspace\n7 key enter\n", &error);
+    ASSERT_TRUE(script) << error;
+    host.addEvents(*script);
+    host.step(10);
+    EXPECT_EQ(box->getText(), "ねこ");
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_EQ(recorder.log,
+              (std::vector<std::string>{"begin", "change ねこだ", "change ねこ", "end", "return"}));
 }
 
 TEST_F(EditBoxTest, MaximumLengthCountsCharactersNotBytes) {
