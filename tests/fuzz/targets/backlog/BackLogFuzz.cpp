@@ -1,0 +1,86 @@
+// Opens the backlog on a text log made of any bytes (lines as a script could
+// log them, with escapes, lone lead bytes and over-long lines), scrolls it
+// and closes it, so that no logged text can crash the backlog.
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/render/Image.h"
+#include "engine/render/Label.h"
+#include "engine/ui/ScrollView.h"
+#include "src/story/AdvGame.h"
+#include "src/story/BackLogLayer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+void setUpOnce() {
+    static const bool done = [] {
+        const std::string dir = "/tmp/velmont-fuzz-backlog/";
+        engine::FileUtils::instance().setWritablePath(dir);
+        engine::SettingsStore::openInstance(":memory:");
+        // The pictures, so that the close button and the scroll bar exist too.
+        for (const char* name : {BackLogLayer::kClosePicture, BackLogLayer::kClosePressedPicture,
+                                 BackLogLayer::kBasePicture, "images/scrollbar_vertical.png"}) {
+            std::filesystem::create_directories(std::filesystem::path(dir + name).parent_path());
+            engine::Image(10, 20, {255, 255, 255, 255}).writePng(dir + name);
+        }
+        engine::FileUtils::instance().setSearchPaths({dir});
+        // Font look-up fills fontconfig's caches once; do it before the
+        // first input so that the leak check sees only what an input keeps.
+        engine::Label::createWithTTF(engine::TTFConfig(BackLogLayer::kFontFile, BackLogLayer::kFontSize),
+                                     "a");
+        return true;
+    }();
+    (void)done;
+}
+
+void step(int frames) {
+    for (int i = 0; i < frames; ++i)
+        engine::Director::instance().tick(1.0f / 60);
+}
+
+} // namespace
+
+// Byte 0 and 1: the text-log counter (little-endian, signed 16 bits); the
+// rest: log lines separated by '\n', filling the ring column by column.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setUpOnce();
+    AdvGame game;
+    const int16_t counter = size >= 2 ? static_cast<int16_t>(data[0] | data[1] << 8) : 0;
+    game.textLogCounter = counter;
+    size_t slot = 0;
+    std::string line;
+    for (size_t i = 2;
+         i < size && slot < static_cast<size_t>(AdvGame::kTextLogSize * AdvGame::kTextLogColumns); ++i) {
+        if (data[i] == '\n') {
+            game.textLog[slot / AdvGame::kTextLogColumns][slot % AdvGame::kTextLogColumns] = line;
+            line.clear();
+            ++slot;
+        } else {
+            line.push_back(static_cast<char>(data[i]));
+        }
+    }
+
+    auto& director = engine::Director::instance();
+    director.reset();
+    auto scene = engine::Scene::create();
+    director.runWithScene(scene);
+    step(1);
+    auto backLog = BackLogLayer::create();
+    scene->addChild(backLog, BackLogLayer::kStageDepth);
+    backLog->show(&game);
+    step(17);
+    if (auto* view = backLog->getScrollView()) {
+        view->scrollToTop();
+        view->scrollToBottom();
+    }
+    backLog->menuCloseCallback();
+    step(17);
+    director.reset();
+    return 0;
+}
