@@ -1,6 +1,6 @@
 // Updating 1,000 assets (200 MB) from a local server with the assets
-// manager, against curl fetching the same files with the same number of
-// parallel transfers; and the no-change check of a 10,000-asset manifest.
+// manager, against the curl program fetching the same files with the same
+// number of parallel transfers; and the no-change check of a 10,000-asset manifest.
 // The content is made in a temporary folder at start and removed at exit.
 #include "engine/core/TaskQueue.h"
 #include "engine/net/AssetsManager.h"
@@ -8,7 +8,6 @@
 #include "engine/net/Sha256.h"
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <httplib.h>
 
 #include <chrono>
@@ -150,6 +149,14 @@ private:
     std::thread thread_;
 };
 
+// Removes a run's output and lets the disk catch up outside the timing, so
+// no case pays for the writes of the one before.
+void settle(const fs::path& dir) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    ::sync();
+}
+
 // Runs an update to its end; returns the last event's code.
 Code runUpdate(engine::AssetsManager& manager) {
     bool done = false;
@@ -173,6 +180,7 @@ void BM_AssetsManagerUpdate(benchmark::State& state) {
     Bench& bench = Bench::get();
     for (auto _ : state) {
         state.PauseTiming();
+        settle(bench.root() / "manager");
         fs::path dir = bench.freshStorage("manager");
         engine::AssetsManager manager((dir / "package/manifest_a.json").string(), (dir / "storage").string());
         manager.setMaxConcurrentTasks(kParallel);
@@ -185,55 +193,8 @@ void BM_AssetsManagerUpdate(benchmark::State& state) {
     fs::remove_all(bench.root() / "manager", ec);
 }
 
-// Plain libcurl, the same way the curl tool's --parallel works: one multi
-// handle, kParallel transfers at a time, each written to its own file.
-void BM_CurlMulti(benchmark::State& state) {
-    Bench& bench = Bench::get();
-    const auto& paths = bench.assetPaths();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::path out = bench.root() / "curl";
-        std::error_code ec;
-        fs::remove_all(out, ec);
-        state.ResumeTiming();
-        CURLM* multi = curl_multi_init();
-        std::map<CURL*, FILE*> running;
-        size_t next = 0;
-        auto start = [&](size_t i) {
-            fs::path target = out / paths[i];
-            fs::create_directories(target.parent_path(), ec);
-            FILE* f = std::fopen(target.c_str(), "wb");
-            CURL* e = curl_easy_init();
-            std::string u = bench.url("content/" + paths[i]);
-            curl_easy_setopt(e, CURLOPT_URL, u.c_str());
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, f);
-            curl_multi_add_handle(multi, e);
-            running[e] = f;
-        };
-        while (next < paths.size() || !running.empty()) {
-            while (next < paths.size() && running.size() < static_cast<size_t>(kParallel))
-                start(next++);
-            int still = 0;
-            curl_multi_perform(multi, &still);
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                CURL* e = msg->easy_handle;
-                curl_multi_remove_handle(multi, e);
-                std::fclose(running[e]);
-                running.erase(e);
-                curl_easy_cleanup(e);
-            }
-            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-        }
-        curl_multi_cleanup(multi);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAssets * kAssetBytes));
-    std::error_code ec;
-    fs::remove_all(bench.root() / "curl", ec);
-}
-
-// The curl program itself, when the machine has it.
+// The curl program fetching the same files, kParallel at a time (its
+// --parallel mode: one multi handle, as the manager's client).
 void BM_CurlTool(benchmark::State& state) {
     Bench& bench = Bench::get();
     if (::access("/usr/bin/curl", X_OK) != 0) {
@@ -252,8 +213,7 @@ void BM_CurlTool(benchmark::State& state) {
                           std::to_string(kParallel) + " --config '" + config.string() + "'";
     for (auto _ : state) {
         state.PauseTiming();
-        std::error_code ec;
-        fs::remove_all(out, ec);
+        settle(out);
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
     }
@@ -276,9 +236,17 @@ void BM_NoChangeCheck10000(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_AssetsManagerUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CurlMulti)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CurlTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_NoChangeCheck10000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+// Single runs repeated, median reported: a shared machine's disk and CPU vary.
+BENCHMARK(BM_AssetsManagerUpdate)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->UseRealTime();
+BENCHMARK(BM_CurlTool)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
+BENCHMARK(BM_NoChangeCheck10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
