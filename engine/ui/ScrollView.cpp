@@ -54,7 +54,14 @@ void ScrollView::setContainer(std::shared_ptr<Node> container) {
 }
 
 void ScrollView::setInnerContainerSize(Size size) {
+    Size old = container_->getContentSize();
     container_->setContentSize(size);
+    // Growing or shrinking content keeps its top edge where it was, so a
+    // view showing the top of its text still does after more lines came.
+    if (old.height > 0 && old.height != size.height) {
+        Vec2 offset{getContentOffset().x, getContentOffset().y - (size.height - old.height)};
+        moveContainer(bounceable_ ? offset : clamped(offset));
+    }
 }
 
 Size ScrollView::getInnerContainerSize() const {

@@ -36,7 +36,9 @@ public:
     Node* getContainer() const { return container_.get(); }
     // Replaces the container (the old one is removed with clean-up).
     void setContainer(std::shared_ptr<Node> container);
-    // The container's content size.
+    // The container's content size. A change keeps the content's top edge
+    // where it was (the offset moves by the change in height), within the
+    // limits unless bouncing.
     void setInnerContainerSize(Size size);
     Size getInnerContainerSize() const;
 

@@ -92,6 +92,21 @@ TEST_F(ScrollViewTest, ContentShorterThanTheViewSitsAtTheTop) {
     EXPECT_EQ(view->getContentOffset(), Vec2(0, 300));
 }
 
+TEST_F(ScrollViewTest, ResizingTheContentKeepsItsTopEdge) {
+    view->setContentOffset({0, -1000}); // the top
+    view->setInnerContainerSize({500, 2300});
+    EXPECT_EQ(view->getContentOffset(), Vec2(0, -1800)); // still the top
+    EXPECT_FLOAT_EQ(view->getContainer()->convertToWorldSpace({0, 2300}).y, 600);
+    view->setContentOffset({0, -1000}); // content top at 100 - 1000 + 2300 = 1400
+    view->setInnerContainerSize({500, 1300});
+    EXPECT_FLOAT_EQ(view->getContainer()->convertToWorldSpace({0, 1300}).y, 1400);
+    // Shrinking while at the bottom would leave the limits: the offset stays within them.
+    view->setInnerContainerSize({500, 2300});
+    view->setContentOffset({0, 0});
+    view->setInnerContainerSize({500, 1300});
+    EXPECT_EQ(view->getContentOffset(), Vec2(0, 0));
+}
+
 TEST_F(ScrollViewTest, AnimatedOffsetArrivesAfterNineFramesReportingEachStep) {
     view->setContentOffset({0, -1000});
     int before = delegate.scrolls;
