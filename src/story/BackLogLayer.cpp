@@ -110,8 +110,8 @@ bool BackLogLayer::isNamePlate(const std::string& sjis) {
 std::vector<BackLogLayer::LogLine> BackLogLayer::selectLines(const TextLog& log, int counter) {
     std::vector<LogLine> shown;
     if (counter <= 0) return shown;
-    // From counter 29 on, the slot being written holds the oldest entry's
-    // successor: only the 27 newest finished entries are whole.
+    // From counter 29 on, the slot being written has overwritten the oldest
+    // entry: only the 27 newest finished entries are shown.
     const int entries = counter <= kLogEntries ? counter : kLogEntries - 1;
     for (int walked = 0; walked < entries; ++walked) {
         const int entry = wrap(counter - 1 - walked);
