@@ -52,7 +52,10 @@ class StorageLock {
 public:
     explicit StorageLock(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (fd_ < 0) {
+            error_ = "cannot write " + path + ": " + std::strerror(errno);
+        } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            error_ = "another update of this storage is running (" + path + ")";
             ::close(fd_);
             fd_ = -1;
         }
@@ -63,9 +66,11 @@ public:
     StorageLock(const StorageLock&) = delete;
     StorageLock& operator=(const StorageLock&) = delete;
     bool held() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
 
 private:
     int fd_ = -1;
+    std::string error_;
 };
 
 // Flushes the file system that holds `dir` (one call instead of one fsync
@@ -575,7 +580,7 @@ void AssetsManager::Core::run(bool retryOnly) {
     fs::create_directories(storage, ec);
     StorageLock lock(storage + kLockFile);
     if (!lock.held()) {
-        emit(Code::UpdateFailed, "", "another update of " + storage + " is running");
+        emit(Code::UpdateFailed, "", lock.error());
         return;
     }
     std::string error;
@@ -739,20 +744,22 @@ void AssetsManager::Core::run(bool retryOnly) {
         return;
     }
     std::vector<std::string> written;
+    written.reserve(needed.size());
     for (const auto& item : needed)
         written.push_back(item.first);
     if (!commit(local, remote, written, error)) {
         emit(Code::UpdateFailed, "", error);
         return;
     }
+    std::string installed = "version " + remote.version() + " installed";
     {
         std::lock_guard guard(mutex);
         pendingLocal.reset();
-        pendingRemote.reset();
+        pendingRemote.reset(); // `remote` refers to it: not used below
         failed.clear();
         verifiedStaged.clear();
     }
-    emit(Code::UpdateFinished, "", "version " + remote.version() + " installed");
+    emit(Code::UpdateFinished, "", installed);
 }
 
 bool AssetsManager::isTerminal(EventCode code) {

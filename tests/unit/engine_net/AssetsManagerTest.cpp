@@ -192,6 +192,26 @@ TEST_F(AssetsManagerTest, ALinkInsideTheStorageIsNotFollowed) {
     EXPECT_EQ(localVersion(), "");
 }
 
+TEST_F(AssetsManagerTest, OnlyOneUpdateOfAStorageRunsAtATime) {
+    publish("1", kVersion1);
+    server.hold("images/top/bg.png");
+    auto first = makeManager();
+    first->update();
+    ASSERT_TRUE(drainUntil([&] { return server.requests("images/top/bg.png") > 0; }));
+    // The second manager reports to its own list.
+    engine::AssetsManager second(packaged.string(), storage.string(), client);
+    std::vector<AssetsManager::Event> heard;
+    second.addListener([&](const AssetsManager::Event& e) { heard.push_back(e); });
+    second.update();
+    ASSERT_TRUE(drainUntil([&] { return !heard.empty() && AssetsManager::isTerminal(heard.back().code); }));
+    EXPECT_EQ(heard.back().code, Code::UpdateFailed);
+    EXPECT_NE(heard.back().message.find("another update"), std::string::npos) << heard.back().message;
+    server.release();
+    // update() during a run is ignored; the first run goes on to its end.
+    EXPECT_EQ(runUntilDone(*first), static_cast<int>(Code::UpdateFinished));
+    EXPECT_EQ(storedContent(), kVersion1);
+}
+
 TEST_F(AssetsManagerTest, ReservedNamesCannotBeAssets) {
     publish("1", {{"manifest_a.json", "{}"}});
     EXPECT_EQ(update(), static_cast<int>(Code::ManifestParseFailed));
