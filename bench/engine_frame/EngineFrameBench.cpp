@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,11 @@ public:
         host_.director().runWithScene(scene);
         // Warm up: every character rendered once and cached.
         host_.step(static_cast<int>(glyphs_.size()) + 2);
+        // To see what is measured: VELMONT_BENCH_FRAME_PNG=frame.png.
+        if (const char* path = std::getenv("VELMONT_BENCH_FRAME_PNG")) {
+            host_.render();
+            host_.writePng(path);
+        }
     }
 
     void update() { host_.director().tick(static_cast<float>(HeadlessHost::kFrameTime)); }
@@ -172,7 +178,27 @@ void BM_LabelFirstShowOfACharacter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A background picture narrower than the screen, scaled up to fill it, is
+// resampled every frame (bilinear).
+void BM_ScaledFullScreenPicture(benchmark::State& state) {
+    HeadlessHost::Options o;
+    o.renderEveryFrame = false;
+    HeadlessHost host(o);
+    auto scene = Scene::create();
+    Image image(640, 1138, {90, 120, 150, 255});
+    auto bg = Sprite::createWithTexture(Texture::create(std::move(image)));
+    bg->setScale(750.0f / 640);
+    bg->setPosition(375, 667);
+    scene->addChild(bg);
+    host.director().runWithScene(scene);
+    host.step(1);
+    for (auto _ : state)
+        host.render();
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_StoryFrameUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaledFullScreenPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelFirstShowOfACharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoryFrameRender)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoryFrameUpdateAndRender)->Unit(benchmark::kMicrosecond);

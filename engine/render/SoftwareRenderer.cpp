@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "engine/render/PixelOps.h"
 #include "engine/render/Texture.h"
@@ -46,10 +47,10 @@ void SoftwareRenderer::flushClear() {
     target_->fill(clearColor_);
 }
 
-SoftwareRenderer::Box SoftwareRenderer::coveredPixels(Vec2 a, Vec2 b) const {
+SoftwareRenderer::Box SoftwareRenderer::coveredPixels(Vec2 a, Vec2 b, bool clipped) const {
     Box box{pixelEdge(std::min(a.x, b.x)), pixelEdge(std::min(a.y, b.y)), pixelEdge(std::max(a.x, b.x)),
             pixelEdge(std::max(a.y, b.y))};
-    Box clip = clipBox();
+    Box clip = clipped ? clipBox() : Box{0, 0, targetWidth(), targetHeight()};
     return {std::max(box.x0, clip.x0), std::max(box.y0, clip.y0), std::min(box.x1, clip.x1),
             std::min(box.y1, clip.y1)};
 }
@@ -222,25 +223,53 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
         return;
     }
 
+    Sampling sampling{sL, sR, sT, sB, u0, du, v0, dv, linearFilter};
+    // A large picture drawn the same way frame after frame (a scaled
+    // background) is resampled once and then copied.
+    Box whole = coveredPixels(topLeft, bottomRight, false);
+    if (!whole.empty() &&
+        static_cast<int64_t>(whole.x1 - whole.x0) * (whole.y1 - whole.y0) >= kResampleCacheMinPixels) {
+        if (const Texture* cached = resampled(texture, source, topLeft, bottomRight, sampling, whole)) {
+            drawTexture(
+                *cached,
+                Rect(0, 0, static_cast<float>(whole.x1 - whole.x0), static_cast<float>(whole.y1 - whole.y0)),
+                {static_cast<float>(whole.x0), static_cast<float>(whole.y0)},
+                {static_cast<float>(whole.x1), static_cast<float>(whole.y1)}, modulate, blend, false);
+            return;
+        }
+    }
     flushClear();
     Box box = coveredPixels(topLeft, bottomRight);
     if (box.empty()) return;
+    resampleRows(image, sampling, box, [&](int y, const uint32_t* row) {
+        const uint32_t* src = row;
+        int n = box.x1 - box.x0;
+        if (!plain) {
+            modulated_.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                modulated_[static_cast<size_t>(i)] = pixel::modulate(row[i], mod);
+            src = modulated_.data();
+        }
+        blendRow(target_->row(y) + box.x0, src, n, blend);
+    });
+}
+
+void SoftwareRenderer::resampleRows(const Image& image, const Sampling& s, Box box,
+                                    const std::function<void(int, const uint32_t*)>& sink) {
     int n = box.x1 - box.x0;
     line_.resize(static_cast<size_t>(n));
-    if (!linearFilter) {
+    if (!s.linear) {
         std::vector<int> columns(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            float u = u0 + static_cast<float>(box.x0 + i) * du;
-            columns[static_cast<size_t>(i)] = std::clamp(static_cast<int>(std::floor(u)), sL, sR - 1);
+            float u = s.u0 + static_cast<float>(box.x0 + i) * s.du;
+            columns[static_cast<size_t>(i)] = std::clamp(static_cast<int>(std::floor(u)), s.sL, s.sR - 1);
         }
         for (int y = box.y0; y < box.y1; ++y) {
-            float v = v0 + static_cast<float>(y) * dv;
-            const uint32_t* src = image.row(std::clamp(static_cast<int>(std::floor(v)), sT, sB - 1));
-            for (int i = 0; i < n; ++i) {
-                uint32_t p = src[columns[static_cast<size_t>(i)]];
-                line_[static_cast<size_t>(i)] = plain ? p : pixel::modulate(p, mod);
-            }
-            blendRow(target_->row(y) + box.x0, line_.data(), n, blend);
+            float v = s.v0 + static_cast<float>(y) * s.dv;
+            const uint32_t* src = image.row(std::clamp(static_cast<int>(std::floor(v)), s.sT, s.sB - 1));
+            for (int i = 0; i < n; ++i)
+                line_[static_cast<size_t>(i)] = src[columns[static_cast<size_t>(i)]];
+            sink(y, line_.data());
         }
         return;
     }
@@ -250,26 +279,60 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
     };
     std::vector<Column> columns(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        float u = u0 + static_cast<float>(box.x0 + i) * du - 0.5f;
+        float u = s.u0 + static_cast<float>(box.x0 + i) * s.du - 0.5f;
         float fl = std::floor(u);
         int c = static_cast<int>(fl);
-        columns[static_cast<size_t>(i)] = {std::clamp(c, sL, sR - 1), std::clamp(c + 1, sL, sR - 1),
+        columns[static_cast<size_t>(i)] = {std::clamp(c, s.sL, s.sR - 1), std::clamp(c + 1, s.sL, s.sR - 1),
                                            static_cast<uint32_t>((u - fl) * 256)};
     }
     for (int y = box.y0; y < box.y1; ++y) {
-        float v = v0 + static_cast<float>(y) * dv - 0.5f;
+        float v = s.v0 + static_cast<float>(y) * s.dv - 0.5f;
         float fl = std::floor(v);
         int r = static_cast<int>(fl);
-        const uint32_t* top = image.row(std::clamp(r, sT, sB - 1));
-        const uint32_t* bottom = image.row(std::clamp(r + 1, sT, sB - 1));
+        const uint32_t* top = image.row(std::clamp(r, s.sT, s.sB - 1));
+        const uint32_t* bottom = image.row(std::clamp(r + 1, s.sT, s.sB - 1));
         auto fy = static_cast<uint32_t>((v - fl) * 256);
         for (int i = 0; i < n; ++i) {
             const Column& c = columns[static_cast<size_t>(i)];
-            uint32_t p = bilerp(top[c.a], top[c.b], bottom[c.a], bottom[c.b], c.f, fy);
-            line_[static_cast<size_t>(i)] = plain ? p : pixel::modulate(p, mod);
+            line_[static_cast<size_t>(i)] = bilerp(top[c.a], top[c.b], bottom[c.a], bottom[c.b], c.f, fy);
         }
-        blendRow(target_->row(y) + box.x0, line_.data(), n, blend);
+        sink(y, line_.data());
     }
+}
+
+const Texture* SoftwareRenderer::resampled(const Texture& texture, const Rect& source, Vec2 topLeft,
+                                           Vec2 bottomRight, const Sampling& sampling, Box whole) {
+    ResampleKey key{texture.id(), texture.version(), source,        topLeft,
+                    bottomRight,  sampling.linear,   targetWidth(), targetHeight()};
+    ++useClock_;
+    for (auto& entry : resampleCache_) {
+        if (entry.key == key) {
+            entry.lastUse = useClock_;
+            return entry.pixels.get();
+        }
+    }
+    // Only a draw seen twice in a row is worth keeping (a moving picture
+    // would fill the cache with frames never drawn again).
+    auto seen = std::find(recentMisses_.begin(), recentMisses_.end(), key);
+    if (seen == recentMisses_.end()) {
+        recentMisses_.push_back(key);
+        if (recentMisses_.size() > kResampleCacheEntries * 2) recentMisses_.erase(recentMisses_.begin());
+        return nullptr;
+    }
+    recentMisses_.erase(seen);
+    Image pixels(whole.x1 - whole.x0, whole.y1 - whole.y0);
+    resampleRows(texture.image(), sampling, whole, [&](int y, const uint32_t* row) {
+        std::memcpy(pixels.row(y - whole.y0), row, static_cast<size_t>(whole.x1 - whole.x0) * 4);
+    });
+    auto made = Texture::create(std::move(pixels));
+    made->setPremultipliedAlpha(texture.hasPremultipliedAlpha());
+    if (resampleCache_.size() >= kResampleCacheEntries) {
+        auto oldest = std::min_element(resampleCache_.begin(), resampleCache_.end(),
+                                       [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+        resampleCache_.erase(oldest);
+    }
+    resampleCache_.push_back({key, made, useClock_});
+    return made.get();
 }
 
 } // namespace engine

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +39,31 @@ private:
         bool empty() const { return x0 >= x1 || y0 >= y1; }
     };
     Box clipBox() const { return clips_.empty() ? Box{0, 0, targetWidth(), targetHeight()} : clips_.back(); }
-    Box coveredPixels(Vec2 a, Vec2 b) const;
+    // Pixels whose centres the rectangle covers, within the clip (or only
+    // within the target).
+    Box coveredPixels(Vec2 a, Vec2 b, bool clipped = true) const;
+    // Where the texels of one draw come from: the usable texel box and the
+    // texel coordinate of each pixel centre (u0 + x * du, v0 + y * dv).
+    struct Sampling {
+        int sL, sR, sT, sB;
+        float u0, du, v0, dv;
+        bool linear;
+    };
+    void resampleRows(const Image& image, const Sampling& sampling, Box box,
+                      const std::function<void(int y, const uint32_t* row)>& sink);
+    struct ResampleKey {
+        uint64_t texture;
+        uint64_t version;
+        Rect source;
+        Vec2 topLeft;
+        Vec2 bottomRight;
+        bool linear;
+        int targetWidth;
+        int targetHeight;
+        bool operator==(const ResampleKey&) const = default;
+    };
+    const Texture* resampled(const Texture& texture, const Rect& source, Vec2 topLeft, Vec2 bottomRight,
+                             const Sampling& sampling, Box whole);
     void blendRow(uint32_t* dst, const uint32_t* src, int count, BlendFunc blend);
     void fillRow(uint32_t* dst, int count, uint32_t color, BlendFunc blend, uint32_t coverage);
 
@@ -49,6 +76,18 @@ private:
     Color4B clearColor_;
     std::vector<Box> clips_;
     std::vector<uint32_t> line_;
+    std::vector<uint32_t> modulated_;
+
+    static constexpr int64_t kResampleCacheMinPixels = 256 * 256;
+    static constexpr size_t kResampleCacheEntries = 4;
+    struct Resampled {
+        ResampleKey key;
+        std::shared_ptr<Texture> pixels;
+        uint64_t lastUse;
+    };
+    std::vector<Resampled> resampleCache_;
+    std::vector<ResampleKey> recentMisses_;
+    uint64_t useClock_ = 0;
 };
 
 } // namespace engine

@@ -1,12 +1,18 @@
 #include "engine/render/Texture.h"
 
+#include <atomic>
+
 namespace engine {
 
 std::shared_ptr<Texture> Texture::create(Image image) {
     return std::make_shared<Texture>(std::move(image));
 }
 
-Texture::Texture(Image image) : image_(std::move(image)) {}
+namespace {
+std::atomic<uint64_t> nextId{1};
+} // namespace
+
+Texture::Texture(Image image) : image_(std::move(image)), id_(nextId++) {}
 
 void Texture::analyse() const {
     if (analysedVersion_ == version_) return;

@@ -28,6 +28,8 @@ public:
     Image& mutableImage() { return image_; }
     void markModified() { ++version_; }
     uint64_t version() const { return version_; }
+    // Unique for the life of the program (addresses may be reused).
+    uint64_t id() const { return id_; }
 
     // Full path of the file it was loaded from (the texture cache key), or empty.
     const std::string& getPath() const { return path_; }
@@ -70,6 +72,7 @@ private:
 
     Image image_;
     std::string path_;
+    uint64_t id_;
     uint64_t version_ = 1;
     bool linear_ = true;
     bool premultiplied_ = false;

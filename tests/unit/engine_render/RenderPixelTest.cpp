@@ -275,3 +275,40 @@ TEST_F(RenderPixelTest, SpriteTintAndSubRectangle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderPixelTest, LargeScaledPictureDrawsTheSameEveryFrame) {
+    // 300 x 300 texels with a horizontal ramp, scaled to 600 x 600: big
+    // enough for the renderer to keep the resampled picture after two frames.
+    Image ramp(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            ramp.setPixel(x, y, {static_cast<uint8_t>(x * 255 / 299), 0, 100, 255});
+    auto sprite = Sprite::createWithTexture(Texture::create(std::move(ramp)));
+    sprite->setScale(2);
+    sprite->setPosition(375, 667);
+    scene->addChild(sprite);
+    std::vector<std::vector<uint32_t>> frames;
+    for (int i = 0; i < 4; ++i) {
+        host.step(1);
+        const Image& f = host.frameImage();
+        frames.emplace_back(f.data(), f.data() + f.width() * f.height());
+    }
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_TRUE(frames[i] == frames[0]) << "frame " << i + 1;
+    expectNear(again(375 - 299, 667), {0, 0, 100, 255}, 3);
+    expectNear(again(375 + 299, 667), {255, 0, 100, 255}, 3);
+    expectNear(again(375, 667), {128, 0, 100, 255}, 3);
+    expectNear(again(375 + 301, 667), Color4B::BLACK);
+
+    // Moved by a fraction: drawn afresh at the new place.
+    sprite->setPositionX(375.5f);
+    host.step(1);
+    expectNear(again(375 + 299, 667), {255, 0, 100, 255}, 3);
+    sprite->setOpacity(128); // same picture, other opacity: still right
+    host.step(2);
+    expectNear(again(375, 667), {64, 0, 50, 255}, 3);
+}
+
+} // namespace
