@@ -55,6 +55,7 @@ public:
     Image capture();
 
     Director& director() { return Director::instance(); }
+    SDL_Window* window() const { return window_; }
     // Name of the SDL render driver in use, with "+software" when the
     // frames are drawn in memory.
     std::string rendererName() const;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "HostScenes.h"
 #include "engine/backends/headless/HeadlessHost.h"
 #include "engine/backends/sdl/SdlHost.h"
@@ -92,6 +94,40 @@ TEST(SdlHost, MouseIsTheFingerAndEscapeIsTheBackKey) {
     EXPECT_NEAR(began.y, 1334 - 401, 0.01);
     EXPECT_NEAR(ended.x, 241, 0.01);
     EXPECT_NEAR(ended.y, 1334 - 421, 0.01);
+}
+
+TEST(SdlHost, ResizedWindowShowsTheWholeDesignScaledToFit) {
+    SdlHost host;
+    ASSERT_TRUE(host.open());
+    auto scene = Scene::create();
+    host.director().runWithScene(scene);
+    SDL_SetWindowSize(host.window(), 600, 600);
+    // The window manager of the virtual display applies the size with the next events.
+    for (int i = 0; i < 20 && host.director().getFrameSize() != Size(600, 600); ++i) {
+        ASSERT_TRUE(host.runFrame());
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(host.director().getFrameSize(), Size(600, 600));
+    EXPECT_EQ(host.director().getVisibleSize(), Size(750, 1334)); // show all: borders left and right
+    Vec2 centre, corner;
+    auto touch = EventListenerTouchOneByOne::create();
+    touch->onTouchBegan = [&](Touch* t, Event*) {
+        centre = t->getLocation();
+        return true;
+    };
+    touch->onTouchEnded = [&](Touch* t, Event*) { corner = t->getLocation(); };
+    host.director().getEventDispatcher().addEventListenerWithSceneGraphPriority(touch, scene.get());
+    pushMouse(SDL_MOUSEBUTTONDOWN, 299, 299);
+    pushMouse(SDL_MOUSEBUTTONUP, 0, 0);
+    ASSERT_TRUE(host.runFrame());
+    // 600 / 1334 pixels per unit; the design area is centred horizontally
+    // (pixel centres are at half pixels).
+    float scale = 600.0f / 1334, border = (600 - 750 * scale) / 2;
+    EXPECT_NEAR(centre.x, (299.5f - border) / scale, 0.01);
+    EXPECT_NEAR(centre.y, 1334 - 299.5f / scale, 0.01);
+    EXPECT_NEAR(std::abs(centre.x - 375), 0.5f / scale, 0.01); // half a pixel from the middle
+    EXPECT_NEAR(corner.x, (0.5f - border) / scale, 0.01);
+    EXPECT_NEAR(corner.y, 1334 - 0.5f / scale, 0.01);
 }
 
 TEST(SdlHost, ClosingTheWindowEndsTheLoop) {
