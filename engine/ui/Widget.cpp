@@ -85,6 +85,9 @@ bool isInsideClippingAncestors(const Node& node, Vec2 worldPoint) {
 }
 
 bool Widget::hitTest(Vec2 worldPoint) const {
+    // A widget scaled to nothing (a dialog about to grow) covers no point.
+    Transform toWorld = nodeToWorldTransform();
+    if (toWorld.sx == 0 || toWorld.sy == 0) return false;
     Vec2 local = convertToNodeSpace(worldPoint);
     const Size& s = getContentSize();
     if (!Rect(0, 0, s.width, s.height).containsPoint(local)) return false;

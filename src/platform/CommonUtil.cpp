@@ -418,6 +418,9 @@ template <class L> void keepEdge(L* label, const std::string& text, float side) 
 
 bool CommonUtil::checkTouch(engine::Node* node, engine::Touch* touch) {
     if (!node || !touch) return false;
+    // A node scaled to nothing covers no point (its space has no inverse).
+    engine::Transform toWorld = node->nodeToWorldTransform();
+    if (toWorld.sx == 0 || toWorld.sy == 0) return false;
     engine::Vec2 p = node->convertTouchToNodeSpace(*touch);
     const engine::Size& s = node->getContentSize();
     return engine::Rect(0, 0, s.width, s.height).containsPoint(p);

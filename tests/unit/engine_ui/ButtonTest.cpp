@@ -106,6 +106,13 @@ TEST_F(ButtonTest, NotBrightShowsTheDisabledLookButStillReacts) {
     EXPECT_EQ(events.size(), 2u);
 }
 
+TEST_F(ButtonTest, ButtonScaledToNothingIgnoresTouches) {
+    a->setScale(0); // a dialog at the start of its opening
+    tap({100, 100});
+    tap({140, 120});
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(ButtonTest, HiddenButtonIgnoresTouches) {
     a->setVisible(false);
     tap({100, 100});

@@ -187,6 +187,8 @@ TEST_F(LayoutNodeHelpersTest, CheckTouchUsesTheContentBoxInNodeSpace) {
     EXPECT_FALSE(CommonUtil::checkTouch(box.get(), std::make_unique<Touch>(0, Vec2{200, 140}).get()));
     Touch t(0, {200, 200});
     EXPECT_FALSE(CommonUtil::checkTouch(nullptr, &t));
+    box->setScale(0); // shrunk to nothing: no point lies on it
+    EXPECT_FALSE(CommonUtil::checkTouch(box.get(), &t));
 }
 
 } // namespace
