@@ -7,6 +7,9 @@
 namespace engine {
 
 namespace {
+// The host that owns the director now (a newer host takes over).
+const HeadlessHost* activeHost = nullptr;
+
 Size frameSizeOf(const HeadlessHost::Options& options) {
     return options.frameSize.width > 0 && options.frameSize.height > 0 ? options.frameSize
                                                                        : options.designSize;
@@ -24,11 +27,16 @@ HeadlessHost::HeadlessHost(const Options& options)
     d.setFrameSize(frameSizeOf(options));
     d.setDesignResolutionSize(options.designSize.width, options.designSize.height, options.policy);
     HostServices::install(&services_);
+    activeHost = this;
 }
 
 HeadlessHost::~HeadlessHost() {
-    Director::instance().reset();
-    HostServices::install(nullptr);
+    // A host replaced by a newer one leaves the director to it.
+    if (activeHost == this) {
+        Director::instance().reset();
+        activeHost = nullptr;
+    }
+    if (&HostServices::current() == &services_) HostServices::install(nullptr);
 }
 
 void HeadlessHost::addEvents(const InputScript& script) {

@@ -31,17 +31,26 @@ KeyCode keyOf(SDL_Keycode key) {
 }
 } // namespace
 
+namespace {
+// The host that owns the director now (a newer host takes over).
+const SdlHost* activeHost = nullptr;
+} // namespace
+
 SdlHost::SdlHost() : SdlHost(Options{}) {}
 
 SdlHost::SdlHost(Options options) : options_(std::move(options)) {
     Director& d = Director::instance();
     d.reset();
     d.setDesignResolutionSize(options_.designSize.width, options_.designSize.height, options_.policy);
+    activeHost = this;
 }
 
 SdlHost::~SdlHost() {
-    Director::instance().reset();
-    if (services_) HostServices::install(nullptr);
+    if (activeHost == this) {
+        Director::instance().reset();
+        activeHost = nullptr;
+    }
+    if (services_ && &HostServices::current() == services_.get()) HostServices::install(nullptr);
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     renderer_.reset();
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);

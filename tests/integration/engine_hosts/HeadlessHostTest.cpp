@@ -155,6 +155,19 @@ TEST(HeadlessHostFrames, SameInputsGiveTheSamePixels) {
     }
 }
 
+TEST(HeadlessHostFrames, ANewerHostKeepsTheDirectorWhenTheOlderOneGoes) {
+    auto older = std::make_unique<HeadlessHost>();
+    auto newer = std::make_unique<HeadlessHost>();
+    auto scene = Scene::create();
+    newer->director().runWithScene(scene);
+    newer->step(1);
+    older.reset();
+    EXPECT_EQ(Director::instance().getRunningScene(), scene.get());
+    EXPECT_EQ(&HostServices::current(), &newer->services());
+    newer.reset();
+    EXPECT_EQ(Director::instance().getRunningScene(), nullptr);
+}
+
 TEST(HeadlessHostFrames, FrameSizeAndPolicyGiveTheVisibleArea) {
     HeadlessHost::Options options;
     options.frameSize = {1080, 1920};
