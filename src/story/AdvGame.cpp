@@ -154,12 +154,28 @@ void AdvGame::prepare(engine::Node* hostLayer, int kind) {
     pc = instructionStart = kCodeStart;
     msgCtrl.prepare(uFlag, kMsgCellsPerLine, kMsgLines, kMsgX, kMsgY, kMsgZOrder, layer, kFontFile, 34.0f,
                     1.0f, textSpeed);
+    prepareStage();
     resetState();
     autoPlay = settings.autoPlay() && kind != KIND_FLASH;
     buildStoryUi();
     applyUiSettings();
     createNameLabel();
     installTouchListener();
+}
+
+// The stage controllers at their fixed places and depths.
+void AdvGame::prepareStage() {
+    cutIn.prepare(0, 784, 45, layer);
+    bgCtrl.prepare(0, 0, 30, layer);
+    bgCtrl.setBgList(&bgList);
+    for (ChrCtrl& slot : chrCtrl) {
+        slot.prepare(0, 0, 35, layer, 750);
+        slot.setChList(&chList);
+    }
+    for (int i = 0; i < kSlotCount; ++i)
+        animCtrl[i].prepare(layer, i);
+    fadeCtrl.prepare(layer, 9999, 39, 32);
+    spotCtrl.prepare(layer, 36);
 }
 
 void AdvGame::createNameLabel() {
@@ -226,6 +242,7 @@ void AdvGame::restartScript() {
     msgWinMode = 0;
     setNodeVisible(kWindowName, false);
     setNodeVisible(kWindowMessage, false);
+    fadeCtrl.clear();
 }
 
 void AdvGame::changeScript(int kind) {
@@ -249,6 +266,9 @@ void AdvGame::clearSFlag() {
 void AdvGame::setImgListFile(const std::string& backgroundList, const std::string& characterList) {
     bgList = CommonUtil::loadTxt(backgroundList);
     chList = CommonUtil::loadTxt(characterList);
+    bgCtrl.setBgList(&bgList);
+    for (ChrCtrl& slot : chrCtrl)
+        slot.setChList(&chList);
 }
 
 void AdvGame::setSndListFile(const std::string& bgmListPath, const std::string& seListPath) {
@@ -541,7 +561,10 @@ void AdvGame::finishPageFeed() {
 }
 
 bool AdvGame::stageBusy() const {
-    return msgCtrl.isTyping();
+    if (msgCtrl.isTyping() || bgCtrl.state != 0 || fadeCtrl.state != 0 || spotCtrl.state != 0) return true;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (chrCtrl[i].state != 0 || animCtrl[i].state != 0) return true;
+    return false;
 }
 
 void AdvGame::update(float dt) {
@@ -582,16 +605,31 @@ void AdvGame::update(float dt) {
         }
         break;
     }
-    case PHASE_CUTIN: gamePhase = PHASE_RUN; break; // no cut-in plays on this stage yet
+    case PHASE_CUTIN:
+        if (cutIn.state == 0) gamePhase = PHASE_RUN;
+        break;
     default: break;
     }
     if (gamePhase != gamePhaseCurrent) {
         gamePhasePrev = gamePhaseCurrent;
         gamePhaseCurrent = gamePhase;
     }
-    if (gamePhase != PHASE_CONFIG && gamePhase != PHASE_BACKLOG) msgCtrl.update(dt);
+    if (gamePhase != PHASE_CONFIG && gamePhase != PHASE_BACKLOG) tickStage(dt);
     touchedLast = touched;
     touched = 0;
+}
+
+// Every controller's per-frame tick, in the stage's fixed order.
+void AdvGame::tickStage(float dt) {
+    bgCtrl.update(dt);
+    for (ChrCtrl& slot : chrCtrl)
+        slot.update(dt);
+    for (AnimCtrl& slot : animCtrl)
+        slot.update(dt);
+    msgCtrl.update(dt);
+    cutIn.update(dt);
+    fadeCtrl.update(dt);
+    spotCtrl.update(dt);
 }
 
 void AdvGame::pushGamePhase(int phase) {

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "engine/core/Geometry.h"
+#include "src/story/AnimCtrl.h"
+#include "src/story/BgCtrl.h"
 #include "src/story/ChoiceList.h"
+#include "src/story/ChrCtrl.h"
+#include "src/story/CutIn.h"
+#include "src/story/FadeCtrl.h"
 #include "src/story/IntStack.h"
 #include "src/story/MsgCtrl.h"
+#include "src/story/SpotCtrl.h"
 
 #include <array>
 #include <cstdint>
@@ -222,9 +228,17 @@ public:
     IntStack callStack{16};
     IntStack valueStack{32};
     IntStack phaseStack{10};
+    // The stage controllers (background, characters, effects); the
+    // interpreter polls their states and ticks them every frame.
+    BgCtrl bgCtrl;
+    ChrCtrl chrCtrl[kSlotCount];
     MsgCtrl msgCtrl;
     ChoiceList select1; // SELECT, SELECT2, MAPSEL
     ChoiceList select3; // SELECT3
+    CutIn cutIn;
+    FadeCtrl fadeCtrl;
+    SpotCtrl spotCtrl;
+    AnimCtrl animCtrl[kSlotCount];
     std::vector<std::string> bgList;
     std::vector<std::string> chList;
     std::vector<std::vector<std::string>> bgmList;
@@ -247,6 +261,8 @@ private:
     bool operandsOk() const { return !readFault_; }
 
     void resetState();
+    void prepareStage();
+    void tickStage(float dt);
     void buildStoryUi();
     void createNameLabel();
     void installTouchListener();

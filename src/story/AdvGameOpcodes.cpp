@@ -251,40 +251,50 @@ void AdvGame::OP_BP() {
 
 void AdvGame::OP_DRB() {
     const int number = getShortParam();
-    getByteParam();  // type
-    getShortParam(); // x
-    getShortParam(); // y
+    const int type = getByteParam();
+    const int x = getShortParam();
+    const int y = getShortParam();
     if (!operandsOk()) return;
+    bgCtrl.setImage(number, type, x, y);
     bgId = number;
 }
 
 void AdvGame::OP_ERB() {
-    getByteParam(); // type
+    const int type = getByteParam();
     if (!operandsOk()) return;
+    bgCtrl.clearImage(type);
     bgId = 0;
 }
 
 void AdvGame::OP_MVB() {
-    for (int i = 0; i < 3; ++i)
-        getShortParam(); // x, y, frames
+    const int x = getShortParam();
+    const int y = getShortParam();
+    const int frames = getShortParam();
+    if (!operandsOk()) return;
+    bgCtrl.moveImage(x, y, frames);
 }
 
 void AdvGame::OP_DRC() {
     const int character = getShortParam();
     const int slot = getByteParam();
-    getByteParam(); // type
+    const int type = getByteParam();
     if (!operandsOk() || !validSlot(slot)) return;
+    chrCtrl[slot].setImage(character, slot, type);
     chrId[slot] = character;
 }
 
 void AdvGame::OP_ERC() {
     const int slot = getByteParam();
-    getByteParam(); // type
+    const int type = getByteParam();
     if (!operandsOk()) return;
     if (slot < 0) {
+        // All at once; with type 0 their textures go too.
+        for (ChrCtrl& c : chrCtrl)
+            c.clearImage(type, type == 0);
         std::fill(std::begin(chrId), std::end(chrId), 0);
         std::fill(std::begin(expId), std::end(expId), 0);
     } else if (validSlot(slot)) {
+        chrCtrl[slot].clearImage(type, false);
         chrId[slot] = 0;
         expId[slot] = 0;
     }
@@ -294,55 +304,86 @@ void AdvGame::OP_EXP() {
     const int expression = getShortParam();
     const int slot = getByteParam();
     if (!operandsOk() || !validSlot(slot)) return;
+    chrCtrl[slot].setExpression(expression);
     expId[slot] = expression;
 }
 
 void AdvGame::OP_ANIM() {
-    getByteParam();  // mode
-    getShortParam(); // number
-    getByteParam();  // slot
+    const int mode = getByteParam();
+    const int number = getShortParam();
+    const int slot = getByteParam();
+    if (!operandsOk() || !validSlot(slot)) return;
+    if (mode == 0 || mode == 2) {
+        animCtrl[slot].start(number, mode == 2);
+    } else {
+        animCtrl[slot].end();
+    }
 }
 
 void AdvGame::OP_GWAIT() {
     if (stageBusy()) gamePhase = PHASE_GRAPHICS_WAIT;
 }
 
+// BI, BO, WI, WO: depth index, a byte passed on unused, frames.
 void AdvGame::OP_BI() {
-    getByteParam();
-    getByteParam();
-    getShortParam();
+    const int depth = getByteParam();
+    const int unused = getByteParam();
+    const int frames = getShortParam();
+    if (operandsOk()) fadeCtrl.bi(depth, unused, frames);
 }
 
 void AdvGame::OP_BO() {
-    OP_BI();
+    const int depth = getByteParam();
+    const int unused = getByteParam();
+    const int frames = getShortParam();
+    if (operandsOk()) fadeCtrl.bo(depth, unused, frames);
 }
 
 void AdvGame::OP_WI() {
-    OP_BI();
+    const int depth = getByteParam();
+    const int unused = getByteParam();
+    const int frames = getShortParam();
+    if (operandsOk()) fadeCtrl.wi(depth, unused, frames);
 }
 
 void AdvGame::OP_WO() {
-    OP_BI();
+    const int depth = getByteParam();
+    const int unused = getByteParam();
+    const int frames = getShortParam();
+    if (operandsOk()) fadeCtrl.wo(depth, unused, frames);
 }
 
 void AdvGame::OP_FLASH() {
-    readUnsignedByte(); // frames
-    for (int i = 0; i < 5; ++i)
-        getByteParam(); // count, red, green, blue, ignored
+    const int frames = readUnsignedByte();
+    const int count = getByteParam();
+    const int red = getByteParam();
+    const int green = getByteParam();
+    const int blue = getByteParam();
+    getByteParam(); // ignored
+    if (operandsOk()) fadeCtrl.flash(1, frames, count, red, green, blue);
 }
 
 void AdvGame::OP_SPOT() {
-    getByteParam();  // mode
-    getShortParam(); // x
-    getShortParam(); // y
-    getByteParam();  // size
-    getShortParam(); // frames
+    const int mode = getByteParam();
+    const int x = getShortParam();
+    const int y = getShortParam();
+    const int size = getByteParam();
+    const int frames = getShortParam();
+    if (!operandsOk()) return;
+    switch (mode) {
+    case 0: spotCtrl.out(); break;
+    case 1: spotCtrl.in(size, x, y); break;
+    case 2: spotCtrl.move(x, y, frames); break;
+    default: break; // operands read, nothing done
+    }
 }
 
 void AdvGame::OP_CUTIN() {
     const int number = getShortParam();
     if (!operandsOk()) return;
-    if (number > 0) gamePhase = PHASE_CUTIN;
+    if (number <= 0) return;
+    cutIn.start(number);
+    gamePhase = PHASE_CUTIN;
 }
 
 void AdvGame::OP_SHAKE() {

@@ -133,9 +133,12 @@ void BgCtrl::setImage(int number, int t, int x, int y) {
     if (path.empty()) {
         const bool named = bgList && number >= 0 && static_cast<size_t>(number) < bgList->size() &&
                            !(*bgList)[static_cast<size_t>(number)].empty();
-        if (!named || !engine::isSafeRelativePath(relative)) {
-            engine::logError("background " + std::to_string(number) +
-                             ": no usable name in the background list");
+        if (!layer || !named || !engine::isSafeRelativePath(relative) || Config::contUrl.empty()) {
+            // No name, a name leaving the folder, no stage or no content
+            // server: the change ends as a failed download does.
+            if (layer)
+                engine::logError("background " + std::to_string(number) + " (" + relative +
+                                 "): not in the downloaded content and cannot be fetched");
             abandonChange();
             return;
         }

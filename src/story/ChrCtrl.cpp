@@ -70,7 +70,8 @@ std::string ChrCtrl::getChFileName(int character, int expression) const {
 
 std::string ChrCtrl::contentPath(int character, int expression) const {
     const std::string relative = getChFileName(character, expression);
-    if (!engine::isSafeRelativePath(relative)) return {};
+    // A number outside the list names no picture at all.
+    if (!engine::isSafeRelativePath(relative) || relative.ends_with("/.png")) return {};
     return PlatformUtil::getCachePath() + relative;
 }
 

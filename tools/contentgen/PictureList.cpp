@@ -32,10 +32,13 @@ bool parseColor(const std::string& text, engine::Color4B& out) {
 bool parseSize(const std::string& text, int& width, int& height) {
     const auto x = text.find('x');
     if (x == std::string::npos) return false;
+    const std::string widthText = text.substr(0, x);
+    const std::string heightText = text.substr(x + 1);
+    if (widthText.empty() || heightText.empty()) return false;
     char* end = nullptr;
-    const long w = std::strtol(text.substr(0, x).c_str(), &end, 10);
+    const long w = std::strtol(widthText.c_str(), &end, 10);
     if (*end != '\0') return false;
-    const long h = std::strtol(text.substr(x + 1).c_str(), &end, 10);
+    const long h = std::strtol(heightText.c_str(), &end, 10);
     if (*end != '\0' || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);

@@ -2,19 +2,24 @@
 
 #include "engine/backends/headless/HeadlessHost.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TaskQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "src/data/GlobalData.h"
+#include "src/net/Config.h"
+#include "src/platform/PlatformUtil.h"
 #include "src/story/AdvGame.h"
 #include "src/story/AudioHelper.h"
 #include "src/story/OpcodeMap.h"
 #include "tools/scenario/ShiftJisCodec.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace scenario {
@@ -120,6 +125,94 @@ std::string instructionLine(long frame, int pc, int code,
     return line + "]}";
 }
 
+// The run plays against a copy of the content root in its scratch folder:
+// downloads land there, and the root itself is never changed.
+bool useContent(const std::string& root, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        error = "no content folder '" + root + "'";
+        return false;
+    }
+    const std::string cache = PlatformUtil::getCachePath();
+    fs::copy(root, cache, fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+    if (ec) {
+        error = "cannot copy the content folder '" + root + "': " + ec.message();
+        return false;
+    }
+    // Packaged pictures (the overlay of the base expression) and the
+    // pictures that layout files name are found through the search paths.
+    engine::FileUtils::instance().addSearchPath(cache, true);
+    return true;
+}
+
+// The title of a content root that holds exactly one title folder, or -1.
+int onlyTitleFolder(const std::string& root) {
+    namespace fs = std::filesystem;
+    int found = -1;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory(ec) || name.size() != 4 || name[0] != 'c' ||
+            name.find_first_not_of("0123456789", 1) != std::string::npos)
+            continue;
+        if (found >= 0) return -1;
+        found = std::atoi(name.c_str() + 1);
+    }
+    return found;
+}
+
+// The content server: the option, else VELMONT_CONT_URL; none leaves
+// missing pictures missing.
+std::string configureContentServer(const std::string& option) {
+    std::string url = option;
+    if (url.empty()) {
+        if (const char* env = std::getenv("VELMONT_CONT_URL")) url = env;
+    }
+    Config::contUrl.clear();
+    std::string error;
+    if (!url.empty() && !Config::setContUrl(url, error)) return "--cont-url: " + error;
+    return {};
+}
+
+// The story scene's list files, from the title's folder and the shared one.
+void giveLists(AdvGame& game, int titleId) {
+    const std::string cache = PlatformUtil::getCachePath();
+    char title[16];
+    std::snprintf(title, sizeof title, "c%03d/", titleId);
+    game.setImgListFile(cache + title + "text/bglist.txt", cache + title + "text/chlist.txt");
+    game.setSndListFile(cache + "text/bgmlist.txt", cache + "text/selist.txt");
+}
+
+// A background download is waited for between two frames, so that a run
+// with the same input gives the same trace however long the transfer takes.
+void awaitDownload(AdvGame& game, const std::function<void(const std::string&)>& warn) {
+    constexpr auto kLimit = std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    while (game.bgCtrl.state == BgCtrl::STATE_LOAD) {
+        if (engine::TaskQueue::main().pending() > 0) {
+            engine::TaskQueue::main().drain();
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            warn("a background download took longer than 30 s; the run goes on without waiting");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void takeScreenshots(engine::HeadlessHost& host, const std::vector<std::pair<long, std::string>>& shots,
+                     long frame, const std::function<void(const std::string&)>& warn) {
+    bool drawn = false;
+    for (const auto& [at, path] : shots) {
+        if (at != frame) continue;
+        if (!drawn) host.render();
+        drawn = true;
+        if (!host.writePng(path)) warn("cannot write the screenshot '" + path + "'");
+    }
+}
+
 } // namespace
 
 std::string parseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
@@ -160,6 +253,18 @@ std::string parseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
         } else if (a == "--max-frames") {
             if (!value() || !parseLong(v, 1, LONG_MAX, n)) return "--max-frames needs a number from 1";
             o.maxFrames = n;
+        } else if (a == "--content") {
+            if (!value() || v.empty()) return "--content needs a folder";
+            o.content = v;
+        } else if (a == "--cont-url") {
+            if (!value() || v.empty()) return "--cont-url needs an address";
+            o.contUrl = v;
+        } else if (a == "--screenshot") {
+            const auto colon = value() ? v.find(':') : std::string::npos;
+            if (colon == std::string::npos || !parseLong(v.substr(0, colon), 1, LONG_MAX, n) ||
+                colon + 1 >= v.size())
+                return "--screenshot needs FRAME:FILE.png with FRAME from 1";
+            o.screenshots.emplace_back(n, v.substr(colon + 1));
         } else if (a == "--seed") {
             if (!value() || !parseLong(v, 0, UINT32_MAX, n)) return "--seed needs a number";
             o.seed = static_cast<uint32_t>(n);
@@ -188,10 +293,25 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
         return kRunUnreadable;
     }
     const std::string previousWritable = engine::FileUtils::instance().writablePath();
+    const std::vector<std::string> previousSearchPaths = engine::FileUtils::instance().searchPaths();
     engine::FileUtils::instance().setWritablePath(scratch.path() + "/");
     engine::SettingsStore::openInstance(scratch.path() + "/settings.sqlite");
 
     GlobalData& global = *GlobalData::getGlobalData();
+    std::string contentError;
+    if (!options.content.empty() && !useContent(options.content, contentError)) {
+        warn(contentError);
+        engine::FileUtils::instance().setWritablePath(previousWritable);
+        return kRunUnreadable;
+    }
+    if (!options.content.empty() && !options.title) {
+        if (const int only = onlyTitleFolder(options.content); only >= 0) global.titleId = only;
+    }
+    if (const std::string error = configureContentServer(options.contUrl); !error.empty()) {
+        warn(error);
+        engine::FileUtils::instance().setWritablePath(previousWritable);
+        return kRunUsage;
+    }
     if (options.title) global.titleId = *options.title;
     if (options.nickname) global.userInfo.nicknames[global.titleId] = *options.nickname;
 
@@ -209,6 +329,7 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
     std::string flags;
     {
         AdvGame game;
+        if (!options.content.empty()) giveLists(game, global.titleId);
         game.prepare(scene.get(), AdvGame::KIND_CHAPTER);
         game.loadScriptBuffer(std::move(*bytes));
         game.setRandomSeed(options.seed);
@@ -236,6 +357,8 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
             AudioHelper::getInstance()->update();
             game.update(static_cast<float>(engine::HeadlessHost::kFrameTime));
             if (tap) host.touchEnded(tapPoint);
+            awaitDownload(game, warn);
+            takeScreenshots(host, options.screenshots, frame, warn);
 
             const int phase = game.gamePhase;
             if (phase != lastPhase) {
@@ -267,6 +390,7 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
          "\", \"phase\": " + std::to_string(finalPhase) + ", " + flags + "}");
     host.director().reset();
     engine::FileUtils::instance().setWritablePath(previousWritable);
+    engine::FileUtils::instance().setSearchPaths(previousSearchPaths);
     return ended ? kRunEnded : kRunFrameLimit;
 }
 

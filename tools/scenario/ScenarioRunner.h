@@ -26,6 +26,11 @@ struct RunOptions {
     std::deque<int> choices; // items picked at successive choices
     long maxFrames = 100000;
     uint32_t seed = 1; // of the script's random numbers, so that runs repeat
+    // The downloaded-content root to play against (copied, never changed),
+    // and the content server for pictures it lacks.
+    std::string content;
+    std::string contUrl;
+    std::vector<std::pair<long, std::string>> screenshots; // update, PNG file
 };
 
 // Exit codes of a run.
