@@ -13,12 +13,19 @@ namespace engine {
 using pixel::BlendKind;
 
 namespace {
+// A float turned into an int that stays far inside the int range (NaN: 0).
+int toInt(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -1e8f, 1e8f));
+}
+
+// The first pixel whose centre is at or after v.
 int pixelEdge(float v) {
-    // The first pixel whose centre is at or after v.
-    float e = std::ceil(v - 0.5f);
-    if (e < -1e8f) return -100000000;
-    if (e > 1e8f) return 100000000;
-    return static_cast<int>(e);
+    return toInt(std::ceil(v - 0.5f));
+}
+
+bool finite(Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
 inline uint32_t bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
@@ -107,6 +114,7 @@ void SoftwareRenderer::fillRow(uint32_t* dst, int count, uint32_t color, BlendFu
 
 void SoftwareRenderer::fillRect(Vec2 cornerA, Vec2 cornerB, Color4B color, BlendFunc blend) {
     flushClear();
+    if (!finite(cornerA) || !finite(cornerB)) return;
     Box box = coveredPixels(cornerA, cornerB);
     if (box.empty()) return;
     uint32_t packed = packColor(color);
@@ -116,7 +124,10 @@ void SoftwareRenderer::fillRect(Vec2 cornerA, Vec2 cornerB, Color4B color, Blend
 
 void SoftwareRenderer::fillEllipse(Vec2 center, float radiusX, float radiusY, Color4B color,
                                    BlendFunc blend) {
-    if (!(radiusX > 0) || !(radiusY > 0)) return;
+    flushClear();
+    if (!(radiusX > 0) || !(radiusY > 0) || !finite(center) || !std::isfinite(radiusX) ||
+        !std::isfinite(radiusY))
+        return;
     Box box = coveredPixels({center.x - radiusX - 1, center.y - radiusY - 1},
                             {center.x + radiusX + 1, center.y + radiusY + 1});
     if (box.empty()) return;
@@ -152,14 +163,14 @@ void SoftwareRenderer::fillEllipse(Vec2 center, float radiusX, float radiusY, Co
 void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, Vec2 topLeft, Vec2 bottomRight,
                                    Color4B modulate, BlendFunc blend, bool linearFilter) {
     const Image& image = texture.image();
-    if (image.empty() || modulate.a == 0) return;
+    if (image.empty() || modulate.a == 0 || !finite(topLeft) || !finite(bottomRight)) return;
     float dw = bottomRight.x - topLeft.x, dh = bottomRight.y - topLeft.y;
     if (std::abs(dw) < 1e-6f || std::abs(dh) < 1e-6f) return;
     // Texels that the source rectangle may use.
-    int sL = std::clamp(static_cast<int>(std::floor(source.minX())), 0, image.width());
-    int sR = std::clamp(static_cast<int>(std::ceil(source.maxX())), 0, image.width());
-    int sT = std::clamp(static_cast<int>(std::floor(source.minY())), 0, image.height());
-    int sB = std::clamp(static_cast<int>(std::ceil(source.maxY())), 0, image.height());
+    int sL = std::clamp(toInt(std::floor(source.minX())), 0, image.width());
+    int sR = std::clamp(toInt(std::ceil(source.maxX())), 0, image.width());
+    int sT = std::clamp(toInt(std::floor(source.minY())), 0, image.height());
+    int sB = std::clamp(toInt(std::ceil(source.maxY())), 0, image.height());
     if (sL >= sR || sT >= sB) return;
     BlendKind kind = pixel::classify(blend);
     bool skipTransparent =
@@ -262,11 +273,11 @@ void SoftwareRenderer::resampleRows(const Image& image, const Sampling& s, Box b
         std::vector<int> columns(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             float u = s.u0 + static_cast<float>(box.x0 + i) * s.du;
-            columns[static_cast<size_t>(i)] = std::clamp(static_cast<int>(std::floor(u)), s.sL, s.sR - 1);
+            columns[static_cast<size_t>(i)] = std::clamp(toInt(std::floor(u)), s.sL, s.sR - 1);
         }
         for (int y = box.y0; y < box.y1; ++y) {
             float v = s.v0 + static_cast<float>(y) * s.dv;
-            const uint32_t* src = image.row(std::clamp(static_cast<int>(std::floor(v)), s.sT, s.sB - 1));
+            const uint32_t* src = image.row(std::clamp(toInt(std::floor(v)), s.sT, s.sB - 1));
             for (int i = 0; i < n; ++i)
                 line_[static_cast<size_t>(i)] = src[columns[static_cast<size_t>(i)]];
             sink(y, line_.data());
@@ -281,14 +292,14 @@ void SoftwareRenderer::resampleRows(const Image& image, const Sampling& s, Box b
     for (int i = 0; i < n; ++i) {
         float u = s.u0 + static_cast<float>(box.x0 + i) * s.du - 0.5f;
         float fl = std::floor(u);
-        int c = static_cast<int>(fl);
+        int c = toInt(fl);
         columns[static_cast<size_t>(i)] = {std::clamp(c, s.sL, s.sR - 1), std::clamp(c + 1, s.sL, s.sR - 1),
                                            static_cast<uint32_t>((u - fl) * 256)};
     }
     for (int y = box.y0; y < box.y1; ++y) {
         float v = s.v0 + static_cast<float>(y) * s.dv - 0.5f;
         float fl = std::floor(v);
-        int r = static_cast<int>(fl);
+        int r = toInt(fl);
         const uint32_t* top = image.row(std::clamp(r, s.sT, s.sB - 1));
         const uint32_t* bottom = image.row(std::clamp(r + 1, s.sT, s.sB - 1));
         auto fy = static_cast<uint32_t>((v - fl) * 256);

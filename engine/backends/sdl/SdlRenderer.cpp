@@ -29,7 +29,9 @@ SDL_BlendFactor toSdl(BlendFactor f) {
 }
 
 int edge(float v) {
-    return static_cast<int>(std::clamp(std::ceil(v - 0.5f), -1e8f, 1e8f));
+    float e = std::ceil(v - 0.5f);
+    if (!(e == e)) return 0; // NaN
+    return static_cast<int>(std::clamp(e, -1e8f, 1e8f));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/render/PixelOps.h"
 #include "engine/render/SoftwareRenderer.h"
 #include "engine/render/Texture.h"
@@ -176,6 +178,48 @@ TEST(TextureSpans, RowsKnowWhereTheirPixelsAre) {
     texture.markModified();
     EXPECT_TRUE(texture.isOpaque());
     EXPECT_EQ(texture.rowSpans()[1].last, 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoftwareRenderer, FirstDrawingOfAFrameIsNotWipedByTheClear) {
+    // The clear waits for the first drawing, whatever its kind.
+    for (int kind = 0; kind < 3; ++kind) {
+        Image target(20, 20, {9, 9, 9, 255});
+        SoftwareRenderer renderer(target);
+        renderer.clear(Color4B::BLACK);
+        Texture texture(Image(4, 4, Color4B::WHITE));
+        if (kind == 0)
+            renderer.fillRect({0, 0}, {10, 10}, Color4B::WHITE, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+        if (kind == 1) renderer.fillEllipse({5, 5}, 4, 4, Color4B::WHITE, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+        if (kind == 2)
+            renderer.drawTexture(texture, Rect(0, 0, 4, 4), {3, 3}, {7, 7}, Color4B::WHITE,
+                                 BlendFunc::ALPHA_NON_PREMULTIPLIED, false);
+        renderer.finish();
+        EXPECT_EQ(target.pixel(5, 5), Color4B::WHITE) << kind;
+        EXPECT_EQ(target.pixel(15, 15), Color4B::BLACK) << kind;
+    }
+}
+
+TEST(SoftwareRenderer, NonFiniteCoordinatesDrawNothing) {
+    Image target(10, 10, Color4B::BLACK);
+    SoftwareRenderer renderer(target);
+    Texture texture(Image(4, 4, Color4B::WHITE));
+    float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    renderer.drawTexture(texture, Rect(0, 0, 4, 4), {nan, 0}, {5, 5}, Color4B::WHITE,
+                         BlendFunc::ALPHA_NON_PREMULTIPLIED, true);
+    renderer.drawTexture(texture, Rect(0, 0, 4, 4), {0, 0}, {inf, 5}, Color4B::WHITE,
+                         BlendFunc::ALPHA_NON_PREMULTIPLIED, true);
+    renderer.fillRect({nan, nan}, {5, 5}, Color4B::WHITE, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    renderer.fillEllipse({5, 5}, nan, 3, Color4B::WHITE, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    renderer.fillEllipse({nan, 5}, 3, 3, Color4B::WHITE, BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    renderer.pushClip({nan, 0}, {5, 5});
+    renderer.popClip();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(target.pixel(x, y), Color4B::BLACK);
 }
 
 } // namespace
