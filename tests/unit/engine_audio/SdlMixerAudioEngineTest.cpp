@@ -103,6 +103,19 @@ TEST_F(SdlMixerAudioEngineTest, EffectsStopByHandleAndFinishByThemselves) {
     EXPECT_EQ(audio.playingEffectCount(), 0u);
 }
 
+TEST_F(SdlMixerAudioEngineTest, PlaysMp3) {
+    // The content's sounds are MP3; lame (a build dependency) makes one here.
+    std::string mp3 = (dir / "long.mp3").string();
+    std::string command = "lame --quiet '" + longSound + "' '" + mp3 + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "lame is not installed";
+    SdlMixerAudioEngine audio;
+    ASSERT_TRUE(audio.isOpen()) << audio.openError();
+    audio.playBackgroundMusic(mp3, true);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.playEffect(mp3);
+    EXPECT_EQ(audio.playingEffectCount(), 1u);
+}
+
 TEST_F(SdlMixerAudioEngineTest, OnlyOneMixerBackendOpensAtATime) {
     SdlMixerAudioEngine first;
     ASSERT_TRUE(first.isOpen()) << first.openError();
