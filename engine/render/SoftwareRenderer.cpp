@@ -74,14 +74,8 @@ void SoftwareRenderer::popClip() {
 
 void SoftwareRenderer::blendRow(uint32_t* dst, const uint32_t* src, int count, BlendFunc blend) {
     switch (pixel::classify(blend)) {
-    case BlendKind::Over:
-        for (int i = 0; i < count; ++i)
-            dst[i] = pixel::over(src[i], dst[i]);
-        break;
-    case BlendKind::OverPremultiplied:
-        for (int i = 0; i < count; ++i)
-            dst[i] = pixel::overPremultiplied(src[i], dst[i]);
-        break;
+    case BlendKind::Over: pixel::overRow(dst, src, count); break;
+    case BlendKind::OverPremultiplied: pixel::overPremultipliedRow(dst, src, count); break;
     case BlendKind::Generic:
         for (int i = 0; i < count; ++i)
             dst[i] = pixel::blendGeneric(src[i], dst[i], blend);

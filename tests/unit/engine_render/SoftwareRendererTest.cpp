@@ -223,3 +223,47 @@ TEST(SoftwareRenderer, NonFiniteCoordinatesDrawNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The four-pixel row functions must give what the one-pixel ones give.
+TEST(PixelOps, RowFunctionsAgreeWithThePixelFunctions) {
+    std::vector<uint32_t> src(1027), dst(1027);
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = next();
+        dst[i] = next();
+        // Runs of opaque and clear pixels too, as pictures have them.
+        if (i % 16 < 4) src[i] |= 0xFF000000u;
+        if (i % 16 >= 12) src[i] &= 0x00FFFFFFu;
+    }
+    std::vector<uint32_t> premultiplied(src.size());
+    for (size_t i = 0; i < src.size(); ++i) {
+        uint32_t a = src[i] >> 24;
+        Color4B c = unpackColor(src[i]);
+        premultiplied[i] = packColor({mul255(c.r, a), mul255(c.g, a), mul255(c.b, a), c.a});
+    }
+    auto over = dst, overExpected = dst, pre = dst, preExpected = dst;
+    pixel::overRow(over.data(), src.data(), static_cast<int>(src.size()));
+    pixel::overPremultipliedRow(pre.data(), premultiplied.data(), static_cast<int>(src.size()));
+    for (size_t i = 0; i < src.size(); ++i) {
+        overExpected[i] = pixel::over(src[i], dst[i]);
+        preExpected[i] = pixel::overPremultiplied(premultiplied[i], dst[i]);
+    }
+    EXPECT_EQ(over, overExpected);
+    EXPECT_EQ(pre, preExpected);
+
+    for (uint32_t color : {0x80FF2010u, 0x01FFFFFFu, 0xFE000000u}) {
+        auto filled = dst, filledExpected = dst;
+        pixel::fillOverRow(filled.data(), static_cast<int>(filled.size()), color);
+        for (auto& d : filledExpected)
+            d = pixel::over(color, d);
+        EXPECT_EQ(filled, filledExpected) << std::hex << color;
+    }
+}
+
+} // namespace
