@@ -170,6 +170,9 @@ TEST(TextureSpans, RowsKnowWhereTheirPixelsAre) {
     const auto& spans = texture.rowSpans();
     EXPECT_EQ(spans[0].first, 2);
     EXPECT_EQ(spans[0].last, 8);
+    EXPECT_EQ(spans[0].opaqueFirst, 2); // the first of the two equally long opaque runs
+    EXPECT_EQ(spans[0].opaqueLast, 3);
+    EXPECT_EQ(spans[2].opaqueFirst, spans[2].opaqueLast); // alpha 1 is not opaque
     EXPECT_EQ(spans[1].first, spans[1].last);
     EXPECT_EQ(spans[2].first, 9);
     EXPECT_FALSE(texture.isOpaque());
