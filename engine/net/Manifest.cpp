@@ -19,18 +19,21 @@ bool setError(std::string* error, std::string text) {
     return false;
 }
 
+// ASCII only, without the locale lookups of <cctype> (10,000 digests per check).
 bool isHexDigest(std::string_view s) {
     if (s.size() != 64) return false;
     for (char c : s) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
     }
     return true;
 }
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     return out;
 }
 
