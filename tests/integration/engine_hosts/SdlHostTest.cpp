@@ -11,6 +11,8 @@
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Scene.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Sprite.h"
 
 using namespace engine;
 
@@ -128,6 +130,31 @@ TEST(SdlHost, ResizedWindowShowsTheWholeDesignScaledToFit) {
     EXPECT_NEAR(std::abs(centre.x - 375), 0.5f / scale, 0.01); // half a pixel from the middle
     EXPECT_NEAR(corner.x, (0.5f - border) / scale, 0.01);
     EXPECT_NEAR(corner.y, 1334 - 0.5f / scale, 0.01);
+}
+
+TEST(SdlHost, RedrawnRenderTextureIsUploadedAgain) {
+    SdlHost::Options options;
+    options.windowWidth = 750;
+    options.windowHeight = 1334;
+    SdlHost host(options);
+    ASSERT_TRUE(host.open());
+    auto scene = Scene::create();
+    auto rt = RenderTexture::create(100, 100);
+    auto red = Sprite::createWithTexture(Texture::create(Image(100, 100, {255, 0, 0, 255})));
+    red->setPosition(50, 50);
+    rt->beginWithClear(0, 0, 0, 0);
+    rt->render(*red);
+    rt->end();
+    rt->setPosition(375, 667);
+    scene->addChild(rt);
+    host.director().runWithScene(scene);
+    ASSERT_TRUE(host.runFrame());
+    Image before = host.capture();
+    rt->beginWithClear(0, 0, 1, 1);
+    rt->end();
+    Image after = host.capture();
+    EXPECT_EQ(before.pixel(375, 667), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(after.pixel(375, 667), Color4B(0, 0, 255, 255));
 }
 
 TEST(SdlHost, ClosingTheWindowEndsTheLoop) {
