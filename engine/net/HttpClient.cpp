@@ -303,6 +303,10 @@ bool configure(HttpClient::Transfer& t, CURLSH* cookieShare) {
     if (!t.caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.caBundle.c_str());
 
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectTimeoutMs);
+    // Backstop for the stall watch in onProgress (curl's own check averages
+    // over a window, so it fires later; it also keeps curl's timers running).
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (t.stallTimeoutMs + 999) / 1000));
     if (t.totalTimeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.totalTimeoutMs);
 
     if (r.method == HttpRequest::Method::Post) {
