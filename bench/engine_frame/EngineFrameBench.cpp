@@ -178,9 +178,10 @@ void BM_LabelFirstShowOfACharacter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// A background picture narrower than the screen, scaled up to fill it, is
-// resampled every frame (bilinear).
-void BM_ScaledFullScreenPicture(benchmark::State& state) {
+// A background picture narrower than the screen, scaled up to fill it. While
+// it stands still the resampled picture is kept and copied; while it pans
+// (by a fraction of a pixel each frame) it is resampled every frame.
+void scaledPicture(benchmark::State& state, bool moving) {
     HeadlessHost::Options o;
     o.renderEveryFrame = false;
     HeadlessHost host(o);
@@ -192,13 +193,24 @@ void BM_ScaledFullScreenPicture(benchmark::State& state) {
     scene->addChild(bg);
     host.director().runWithScene(scene);
     host.step(1);
-    for (auto _ : state)
+    float x = 375;
+    for (auto _ : state) {
+        if (moving) bg->setPositionX(x += 0.3f);
         host.render();
+    }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ScaledFullScreenPicture(benchmark::State& state) {
+    scaledPicture(state, false);
+}
+void BM_ScaledFullScreenPictureMoving(benchmark::State& state) {
+    scaledPicture(state, true);
 }
 
 BENCHMARK(BM_StoryFrameUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaledFullScreenPicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaledFullScreenPictureMoving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelFirstShowOfACharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoryFrameRender)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoryFrameUpdateAndRender)->Unit(benchmark::kMicrosecond);

@@ -84,6 +84,39 @@ void overPremultipliedRow(uint32_t* dst, const uint32_t* src, int count) {
         dst[i] = overPremultiplied(src[i], dst[i]);
 }
 
+void bilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const BilinearTap* taps,
+                 int count, uint32_t fy) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i wiy = _mm_set1_epi16(static_cast<short>(256 - fy));
+    for (int i = 0; i < count; ++i) {
+        const BilinearTap& t = taps[i];
+        if (t.b != t.a + 1) { // a clamped edge
+            out[i] = bilerp(top[t.a], top[t.b], bottom[t.a], bottom[t.b], t.f, fy);
+            continue;
+        }
+        uint64_t topPair = 0, bottomPair = 0;
+        std::memcpy(&topPair, top + t.a, 8);
+        std::memcpy(&bottomPair, bottom + t.a, 8);
+        __m128i t16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(topPair)), zero);
+        __m128i b16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bottomPair)), zero);
+        // [left | right] after the vertical step.
+        __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t16, wiy), _mm_mullo_epi16(b16, wy)), 8);
+        auto fx = static_cast<short>(t.f), ix = static_cast<short>(256 - t.f);
+        __m128i w = _mm_set_epi16(fx, fx, fx, fx, ix, ix, ix, ix);
+        __m128i p = _mm_mullo_epi16(v, w);
+        __m128i sum = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), 8);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        const BilinearTap& t = taps[i];
+        out[i] = bilerp(top[t.a], top[t.b], bottom[t.a], bottom[t.b], t.f, fy);
+    }
+#endif
+}
+
 void fillOverRow(uint32_t* dst, int count, uint32_t color) {
     uint32_t a = color >> 24;
     if (a == 0 || count <= 0) return;

@@ -98,6 +98,30 @@ inline uint32_t lerp(uint32_t d, uint32_t b, uint32_t c) {
     return (rb & kLanes) | ((ag & kLanes) << 8);
 }
 
+// Bilinear sample from the four texels around a point; fx, fy are the
+// weights (0..255 of 256) of the right and lower texels. Vertical first,
+// the same arithmetic as the row function below.
+inline uint32_t bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+    uint32_t ix = 256 - fx, iy = 256 - fy;
+    uint32_t lrb = (((p00 & kLanes) * iy + (p01 & kLanes) * fy) >> 8) & kLanes;
+    uint32_t lag = ((((p00 >> 8) & kLanes) * iy + ((p01 >> 8) & kLanes) * fy) >> 8) & kLanes;
+    uint32_t rrb = (((p10 & kLanes) * iy + (p11 & kLanes) * fy) >> 8) & kLanes;
+    uint32_t rag = ((((p10 >> 8) & kLanes) * iy + ((p11 >> 8) & kLanes) * fy) >> 8) & kLanes;
+    uint32_t rb = ((lrb * ix + rrb * fx) >> 8) & kLanes;
+    uint32_t ag = ((lag * ix + rag * fx) >> 8) & kLanes;
+    return rb | (ag << 8);
+}
+
+// Texel columns of one output pixel: left, right and the right's weight.
+struct BilinearTap {
+    int a;
+    int b;
+    uint32_t f;
+};
+// One output row from two texel rows.
+void bilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const BilinearTap* taps,
+                 int count, uint32_t fy);
+
 // Whole rows, four pixels at a time where SSE2 is there.
 void overRow(uint32_t* dst, const uint32_t* src, int count);
 void overPremultipliedRow(uint32_t* dst, const uint32_t* src, int count);

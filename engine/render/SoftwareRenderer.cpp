@@ -28,17 +28,6 @@ bool finite(Vec2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-inline uint32_t bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
-    using pixel::kLanes;
-    uint32_t ix = 256 - fx, iy = 256 - fy;
-    uint32_t topRb = (((p00 & kLanes) * ix + (p10 & kLanes) * fx) >> 8) & kLanes;
-    uint32_t topAg = ((((p00 >> 8) & kLanes) * ix + ((p10 >> 8) & kLanes) * fx) >> 8) & kLanes;
-    uint32_t botRb = (((p01 & kLanes) * ix + (p11 & kLanes) * fx) >> 8) & kLanes;
-    uint32_t botAg = ((((p01 >> 8) & kLanes) * ix + ((p11 >> 8) & kLanes) * fx) >> 8) & kLanes;
-    uint32_t rb = ((topRb * iy + botRb * fy) >> 8) & kLanes;
-    uint32_t ag = ((topAg * iy + botAg * fy) >> 8) & kLanes;
-    return rb | (ag << 8);
-}
 } // namespace
 
 SoftwareRenderer::SoftwareRenderer(Image& target) : target_(&target) {}
@@ -278,11 +267,7 @@ void SoftwareRenderer::resampleRows(const Image& image, const Sampling& s, Box b
         }
         return;
     }
-    struct Column {
-        int a, b;
-        uint32_t f;
-    };
-    std::vector<Column> columns(static_cast<size_t>(n));
+    std::vector<pixel::BilinearTap> columns(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         float u = s.u0 + static_cast<float>(box.x0 + i) * s.du - 0.5f;
         float fl = std::floor(u);
@@ -297,10 +282,7 @@ void SoftwareRenderer::resampleRows(const Image& image, const Sampling& s, Box b
         const uint32_t* top = image.row(std::clamp(r, s.sT, s.sB - 1));
         const uint32_t* bottom = image.row(std::clamp(r + 1, s.sT, s.sB - 1));
         auto fy = static_cast<uint32_t>((v - fl) * 256);
-        for (int i = 0; i < n; ++i) {
-            const Column& c = columns[static_cast<size_t>(i)];
-            line_[static_cast<size_t>(i)] = bilerp(top[c.a], top[c.b], bottom[c.a], bottom[c.b], c.f, fy);
-        }
+        pixel::bilinearRow(line_.data(), top, bottom, columns.data(), n, fy);
         sink(y, line_.data());
     }
 }

@@ -270,3 +270,35 @@ TEST(PixelOps, RowFunctionsAgreeWithThePixelFunctions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PixelOps, BilinearRowAgreesWithThePixelFunction) {
+    std::vector<uint32_t> top(64), bottom(64);
+    uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (size_t i = 0; i < top.size(); ++i) {
+        top[i] = next();
+        bottom[i] = next();
+    }
+    std::vector<pixel::BilinearTap> taps;
+    for (int i = 0; i < 200; ++i) {
+        int a = static_cast<int>(next() % 64);
+        int b = a == 63 || i % 7 == 0 ? a : a + 1; // clamped edges now and then
+        taps.push_back({a, b, next() % 256});
+    }
+    for (uint32_t fy : {0u, 1u, 128u, 255u}) {
+        std::vector<uint32_t> row(taps.size());
+        pixel::bilinearRow(row.data(), top.data(), bottom.data(), taps.data(), static_cast<int>(taps.size()),
+                           fy);
+        for (size_t i = 0; i < taps.size(); ++i) {
+            const auto& t = taps[i];
+            ASSERT_EQ(row[i], pixel::bilerp(top[t.a], top[t.b], bottom[t.a], bottom[t.b], t.f, fy)) << i;
+        }
+    }
+}
+
+} // namespace
