@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Geometry.h"
+#include "engine/backends/headless/InputEvent.h"
 #include "engine/core/KeyCode.h"
 
 namespace engine {
@@ -21,28 +20,6 @@ namespace engine {
 //   <frame> screenshot <file.png>
 // Coordinates are design units, origin bottom-left. Lines starting with '#'
 // are comments.
-struct InputEvent {
-    enum class Kind {
-        TouchBegan,
-        TouchMoved,
-        TouchEnded,
-        TouchCancelled,
-        Key,
-        Text,
-        DialogAnswer,
-        Screenshot
-    };
-
-    uint64_t frame = 0;
-    Kind kind = Kind::TouchBegan;
-    int finger = 0;
-    Vec2 location;
-    KeyCode key = KeyCode::Unknown;
-    int answer = 0;
-    std::string text; // typed text, or the screenshot path
-
-    bool operator==(const InputEvent&) const = default;
-};
 
 class InputScript {
 public:
