@@ -577,6 +577,10 @@ void AssetsManager::Core::run(bool retryOnly) {
     totalBytes = doneBytes = 0;
     totalFiles = doneFiles = 0;
     std::error_code ec;
+    if (storage.empty()) {
+        emit(Code::UpdateFailed, "", "no storage path given");
+        return;
+    }
     fs::create_directories(storage, ec);
     StorageLock lock(storage + kLockFile);
     if (!lock.held()) {

@@ -60,7 +60,7 @@ public:
 
     // Stops the worker, drops every transfer in flight and every reply not
     // yet delivered. Nothing is delivered afterwards; sending again restarts
-    // the worker.
+    // the worker. Never call it from a sendOnWorker callback.
     void shutdown();
 
     // Requests sent and not yet delivered (or cancelled).

@@ -217,6 +217,17 @@ TEST_F(AssetsManagerTest, ReservedNamesCannotBeAssets) {
     EXPECT_EQ(update(), static_cast<int>(Code::ManifestParseFailed));
 }
 
+TEST_F(AssetsManagerTest, AnEmptyStoragePathIsRefused) {
+    publish("1", kVersion1);
+    engine::AssetsManager manager(packaged.string(), "", client);
+    std::vector<AssetsManager::Event> heard;
+    manager.addListener([&](const AssetsManager::Event& e) { heard.push_back(e); });
+    manager.update();
+    ASSERT_TRUE(drainUntil([&] { return !heard.empty() && AssetsManager::isTerminal(heard.back().code); }));
+    EXPECT_EQ(heard.back().code, Code::UpdateFailed);
+    EXPECT_EQ(server.requests("version.json"), 0);
+}
+
 TEST_F(AssetsManagerTest, WithoutALocalManifestNothingHappens) {
     fs::remove(packaged);
     EXPECT_EQ(update(), static_cast<int>(Code::NoLocalManifest));
