@@ -60,11 +60,11 @@ TEST_F(StoryStageTest, SoundRowsOutsideTheListsPlayNothing) {
     game.bgmList = {{"501", "0"}};
     game.seList = {{"x", "y"}};
     step();
-    EXPECT_TRUE(audio_->calls().empty() ||
-                std::none_of(audio_->calls().begin(), audio_->calls().end(), [](const auto& c) {
-                    return c.call == engine::RecordingAudioEngine::Call::PlayMusic ||
-                           c.call == engine::RecordingAudioEngine::Call::PlayEffect;
-                }));
+    const auto calls = audio_->calls(); // a copy: begin and end must come from one list
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const auto& c) {
+        return c.call == engine::RecordingAudioEngine::Call::PlayMusic ||
+               c.call == engine::RecordingAudioEngine::Call::PlayEffect;
+    }));
     EXPECT_EQ(game.bgmId, 5);
 }
 
@@ -202,14 +202,16 @@ TEST_F(StoryStageTest, ChoiceJumpsToThePickedItem) {
     game.uFlag[9] = 1;
     step();
     ASSERT_EQ(game.gamePhase, AdvGame::PHASE_SELECT);
-    ASSERT_EQ(game.select1.items.size(), 2u); // the item whose condition was 0 is left out
-    EXPECT_EQ(game.select1.captions.size(), 1u);
+    ASSERT_EQ(game.select1.itemCount, 2); // the item whose condition was 0 is left out
+    EXPECT_EQ(game.select1.captions[0], "どうする？");
+    EXPECT_EQ(game.select1.captions[1], ""); // n = 1: the second caption is dropped
     EXPECT_TRUE(game.uiRoot->getChildByName("window_message")->isVisible());
+    EXPECT_FALSE(game.choose(1)); // the buttons are still coming in
+    step(41);
     EXPECT_FALSE(game.choose(2));
     EXPECT_TRUE(game.choose(1));
-    step();
-    EXPECT_EQ(game.gamePhase, AdvGame::PHASE_RUN);
-    EXPECT_TRUE(game.select1.items.empty());
+    EXPECT_EQ(stepUntilPhase(AdvGame::PHASE_RUN), 61); // the leave animation, then the jump
+    EXPECT_EQ(game.select1.itemCount, 0);
     step();
     EXPECT_EQ(game.uFlag[1], 2);
 }
@@ -222,7 +224,7 @@ TEST_F(StoryStageTest, FalseChoiceConditionSkipsTheItemUnread) {
     load(kChoice);
     step();
     EXPECT_EQ(operandCounts, (std::vector<size_t>{4, 1, 1})); // next only when the condition is 0
-    EXPECT_EQ(game.select1.items.size(), 1u);
+    EXPECT_EQ(game.select1.itemCount, 1);
 }
 
 TEST_F(StoryStageTest, Select3ItemsTakeTheirLines) {
@@ -240,9 +242,9 @@ b:  PUSH 5
 )");
     step();
     ASSERT_EQ(game.gamePhase, AdvGame::PHASE_SELECT3);
-    ASSERT_EQ(game.select3.items.size(), 2u);
-    EXPECT_EQ(game.select3.items[0].lines.size(), 6u);
-    EXPECT_EQ(game.select3.items[1].lines, (std::vector<std::string>{"x", "y"}));
+    ASSERT_EQ(game.select3.itemCount, 2);
+    EXPECT_EQ(game.select3.items[0].size(), 4u); // six read, four shown on the card
+    EXPECT_EQ(game.select3.items[1], (std::vector<std::string>{"x", "y"}));
     EXPECT_FALSE(game.uiRoot->getChildByName("window_message")->isVisible()); // n = 0
     game.choose(1);
     step(2);
@@ -253,11 +255,12 @@ TEST_F(StoryStageTest, MapChoiceKeepsTheCluePictureAndTheWindowHidden) {
     load("MAPSEL 1, \"where?\"\nPUSH1\nMAPSEL_SET t, 7, 2, \"park\"\nMAPSEL_EXEC\nt: END");
     step();
     ASSERT_EQ(game.gamePhase, AdvGame::PHASE_MAPSEL);
-    EXPECT_EQ(game.select1.items[0].cluePicture, 7);
-    EXPECT_EQ(game.select1.items[0].kind, 2);
+    EXPECT_EQ(game.select1.itemClues[0], 7);
+    EXPECT_EQ(game.select1.itemTexts[0], "park");
     EXPECT_FALSE(game.uiRoot->getChildByName("window_message")->isVisible());
-    game.choose(0);
-    step(2);
+    step(41);
+    EXPECT_TRUE(game.choose(0));
+    step(62);
     EXPECT_EQ(game.gamePhase, AdvGame::PHASE_END);
 }
 
