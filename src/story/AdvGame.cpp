@@ -28,6 +28,8 @@ constexpr int kMsgX = 56;
 constexpr int kMsgY = 313;
 constexpr int kMsgZOrder = 50;
 constexpr int kUiZOrder = 40;
+constexpr int kChoiceZOrder = 41; // above the story UI, below the message window
+constexpr int kChoiceFontSize = 34;
 constexpr float kNameFontSize = 34.0f;
 constexpr float kNameFontSizeOutlined = 30.0f;
 constexpr int kNameOutlineWidth = 3;
@@ -176,6 +178,10 @@ void AdvGame::prepareStage() {
         animCtrl[i].prepare(layer, i);
     fadeCtrl.prepare(layer, 9999, 39, 32);
     spotCtrl.prepare(layer, 36);
+    // Choice captions start at the message window's top left.
+    const int captionY = kMsgY - static_cast<int>(engine::Director::instance().getVisibleOrigin().y);
+    select1.prepare(uFlag, kMsgX, captionY, kChoiceZOrder, layer, kFontFile, kChoiceFontSize);
+    select3.prepare(uFlag, kMsgX, captionY, kChoiceZOrder, layer, kFontFile, kChoiceFontSize);
 }
 
 void AdvGame::createNameLabel() {
@@ -595,16 +601,21 @@ void AdvGame::update(float dt) {
     case PHASE_WAIT: wait_exec(); break;
     case PHASE_SELECT:
     case PHASE_MAPSEL:
-    case PHASE_SELECT3: {
-        ChoiceList& list = gamePhase == PHASE_SELECT3 ? select3 : select1;
-        if (list.isFinished()) {
-            pc = list.chosenTarget();
-            list.clear();
+        if (select1.state == Select1::STATE_IDLE) {
+            pc = select1.chosenValue();
+            select1.clear();
             msgCtrl.clear();
             gamePhase = PHASE_RUN;
         }
         break;
-    }
+    case PHASE_SELECT3:
+        if (select3.state == Select3::STATE_IDLE) {
+            pc = select3.chosenValue();
+            select3.clear();
+            msgCtrl.clear();
+            gamePhase = PHASE_RUN;
+        }
+        break;
     case PHASE_CUTIN:
         if (cutIn.state == 0) gamePhase = PHASE_RUN;
         break;
@@ -627,6 +638,8 @@ void AdvGame::tickStage(float dt) {
     for (AnimCtrl& slot : animCtrl)
         slot.update(dt);
     msgCtrl.update(dt);
+    select1.update(dt);
+    select3.update(dt);
     cutIn.update(dt);
     fadeCtrl.update(dt);
     spotCtrl.update(dt);

@@ -3,12 +3,13 @@
 #include "engine/core/Geometry.h"
 #include "src/story/AnimCtrl.h"
 #include "src/story/BgCtrl.h"
-#include "src/story/ChoiceList.h"
 #include "src/story/ChrCtrl.h"
 #include "src/story/CutIn.h"
 #include "src/story/FadeCtrl.h"
 #include "src/story/IntStack.h"
 #include "src/story/MsgCtrl.h"
+#include "src/story/Select1.h"
+#include "src/story/Select3.h"
 #include "src/story/SpotCtrl.h"
 
 #include <array>
@@ -121,7 +122,9 @@ public:
     // The story touch listener's rule: a touch that begins anywhere except on
     // the four menu buttons is claimed (not while the phase is 21).
     bool onTouchBegan(const engine::Vec2& location);
-    // The reader picks an item of the choice on screen (phases 6, 7, 17).
+    // Decides an item of the choice on screen (phases 6, 7, 17) without touch
+    // or confirmation, once the choice takes touches (tests and tools; a
+    // reader touches the buttons).
     bool choose(int index);
 
     // True for the opcodes the dispatcher has a handler for.
@@ -233,8 +236,8 @@ public:
     BgCtrl bgCtrl;
     ChrCtrl chrCtrl[kSlotCount];
     MsgCtrl msgCtrl;
-    ChoiceList select1; // SELECT, SELECT2, MAPSEL
-    ChoiceList select3; // SELECT3
+    Select1 select1; // SELECT, SELECT2, MAPSEL
+    Select3 select3; // SELECT3
     CutIn cutIn;
     FadeCtrl fadeCtrl;
     SpotCtrl spotCtrl;
@@ -279,7 +282,7 @@ private:
     void finishPageFeed();
     void registerText(bool pending);
     void updateNamePlate();
-    void openChoice(ChoiceList& list, bool showWindow, int type);
+    void openChoice(bool question, bool showWindow, int type);
     void addSelectItem(bool mapsel);
     bool stageBusy() const;
     int soundColumn(const std::vector<std::vector<std::string>>& list, int row, int column) const;

@@ -479,19 +479,26 @@ void AdvGame::OP_MENU() {
 
 // --- choices -----------------------------------------------------------------------
 
-void AdvGame::openChoice(ChoiceList& list, bool showWindow, int type) {
+void AdvGame::openChoice(bool question, bool showWindow, int type) {
     const int n = getByteParam();
     std::string captions[kChoiceCaptionCount];
     for (auto& caption : captions)
         caption = getStringParam();
     if (!operandsOk()) return;
-    list.clear();
-    msgCtrl.clear();
-    list.setOutline(windowOpacity() < kFaintWindowOpacity);
-    for (int i = 0; i < std::min(n, kChoiceCaptionCount); ++i)
-        list.setCaption(i, captions[i]);
+    if (question) {
+        select3.clear();
+        msgCtrl.clear();
+        for (int i = 0; i < std::min(n, kChoiceCaptionCount); ++i)
+            select3.setCaption(i, captions[i]);
+    } else {
+        select1.clear();
+        msgCtrl.clear();
+        select1.setOutline(windowOpacity() < kFaintWindowOpacity);
+        for (int i = 0; i < std::min(n, kChoiceCaptionCount); ++i)
+            select1.setCaption(i, captions[i]);
+        if (type != 0) select1.setType(type);
+    }
     if (showWindow && n > 0) setNodeVisible(kWindowMessage, true);
-    if (type != 0) list.setType(type);
 }
 
 void AdvGame::addSelectItem(bool mapsel) {
@@ -509,7 +516,7 @@ void AdvGame::addSelectItem(bool mapsel) {
 }
 
 void AdvGame::OP_SELECT() {
-    openChoice(select1, true, 0);
+    openChoice(false, true, 0);
 }
 
 void AdvGame::OP_SELECT_SET() {
@@ -522,7 +529,7 @@ void AdvGame::OP_SELECT_EXEC() {
 }
 
 void AdvGame::OP_SELECT2() {
-    openChoice(select1, true, 1);
+    openChoice(false, true, Select1::TYPE_CONFIRMED);
 }
 
 void AdvGame::OP_SELECT2_SET() {
@@ -534,7 +541,7 @@ void AdvGame::OP_SELECT2_EXEC() {
 }
 
 void AdvGame::OP_MAPSEL() {
-    openChoice(select1, false, 0);
+    openChoice(false, false, 0);
 }
 
 void AdvGame::OP_MAPSEL_SET() {
@@ -547,7 +554,7 @@ void AdvGame::OP_MAPSEL_EXEC() {
 }
 
 void AdvGame::OP_SELECT3() {
-    openChoice(select3, true, 0);
+    openChoice(true, true, 0);
 }
 
 void AdvGame::OP_SELECT3_SET() {
@@ -564,7 +571,7 @@ void AdvGame::OP_SELECT3_SET() {
             if (i < k) lines.push_back(std::move(line));
         }
         if (!operandsOk()) return;
-        select3.setItemLines(target, std::move(lines));
+        select3.setItem(target, lines); // a card shows the first four
     }
     pc = next;
 }

@@ -87,6 +87,7 @@ std::shared_ptr<engine::ui::TableViewCell> QuestionLayer::tableCellAtIndex(engin
     cell->removeAllChildren();
     if (idx < 0 || idx >= static_cast<ptrdiff_t>(items.size())) return cell; // an empty slot
     auto card = engine::Sprite::create(kCardPicture);
+    if (!card) card = engine::Sprite::create(); // the picture is missing: the lines still show
     card->setName(kCardName);
     card->setPosition(kCardCentreX, kCardCentreY);
     cell->addChild(card);

@@ -162,6 +162,7 @@ void Select1::showItem(int i, float visibleWidth) {
 
     if (itemClues[i] != 0) {
         auto clue = engine::Sprite::create(cluePictureName(itemClues[i]));
+        if (!clue) clue = engine::Sprite::create(); // a missing picture shows nothing
         clue->setPosition(node->getPositionX() - node->getContentSize().width / 2, node->getPositionY());
         root->addChild(clue, kClueDepth);
         clueSprites[i] = clue;

@@ -11,6 +11,7 @@
 #include "src/story/AdvGame.h"
 #include "src/story/AudioHelper.h"
 #include "src/story/OpcodeMap.h"
+#include "tools/scenario/ChoiceAnswerer.h"
 #include "tools/scenario/ShiftJisCodec.h"
 
 #include <cerrno>
@@ -98,11 +99,6 @@ private:
 
 bool isEndPhase(int phase) {
     return phase == AdvGame::PHASE_END || phase == AdvGame::PHASE_SAVE || phase == AdvGame::PHASE_ENDING;
-}
-
-bool isChoicePhase(int phase) {
-    return phase == AdvGame::PHASE_SELECT || phase == AdvGame::PHASE_SELECT3 ||
-           phase == AdvGame::PHASE_MAPSEL;
 }
 
 std::string instructionLine(long frame, int pc, int code,
@@ -322,7 +318,7 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
     host.director().runWithScene(scene);
     host.step(1); // the scene starts running
 
-    std::deque<int> choices = options.choices;
+    ChoiceAnswerer answerer(options.choices, warn);
     long frame = 0;
     bool ended = false;
     int finalPhase = 0;
@@ -372,13 +368,7 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
             // A finger that stays down counts once, so the reader never taps twice in a row.
             tapNext = options.tapOnWait && !tap &&
                       (phase == AdvGame::PHASE_PAGE_FEED || phase == AdvGame::PHASE_WAIT);
-            if (isChoicePhase(phase) && !choices.empty()) {
-                const int index = choices.front();
-                choices.pop_front();
-                if (!game.choose(index))
-                    warn("update " + std::to_string(frame) + ": the choice has no item " +
-                         std::to_string(index));
-            }
+            answerer.afterUpdate(game, host, frame);
         }
         if (!ended) frame = options.maxFrames;
         finalPhase = game.gamePhase;

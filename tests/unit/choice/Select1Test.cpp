@@ -100,6 +100,19 @@ TEST_F(Select1Test, ButtonsSlideInOneTenthOfASecondApart) {
     EXPECT_EQ(select.itemLabels[2]->getString(), "three");
 }
 
+TEST_F(Select1Test, ButtonsAreDrawnOnlyOnceTheyHaveSlidIn) {
+    startWith({"one", "two"});
+    const engine::Vec2 leftEnd{kHomeX - 280, kHomeY[0]}; // clear of the centred label
+    host.render();
+    EXPECT_EQ(host.pixelAtDesign(leftEnd), (engine::Color4B{0, 0, 0, 255}));
+    frame(24);
+    host.render();
+    EXPECT_EQ(host.pixelAtDesign(leftEnd), (engine::Color4B{200, 200, 200, 255}));
+    EXPECT_EQ(host.pixelAtDesign({kHomeX - 280, kHomeY[1]}), (engine::Color4B{200, 200, 200, 255}));
+    EXPECT_EQ(host.pixelAtDesign({kHomeX - 280, kHomeY[2]}),
+              (engine::Color4B{0, 0, 0, 255})); // no third item
+}
+
 TEST_F(Select1Test, TouchesCountOnlyFrom42FramesAfterStart) {
     startWith({"one", "two"});
     frame(41);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -102,9 +103,13 @@ b:  PUSH 2
     SET 0, 0
     END
 )";
-    EXPECT_EQ(run(source, {"--choose", "1"}), scenario::kRunEnded);
+    // The choice's buttons come from the demo content's layout; they are
+    // touched once they take touches (42 updates after the choice opens).
+    const std::string content = std::string(std::getenv("VELMONT_SOURCE_DIR")) + "/content/demo/files";
+    EXPECT_EQ(run(source, {"--content", content, "--choose", "1"}), scenario::kRunEnded);
     EXPECT_NE(lines.back().find(R"("u": {"0": 2})"), std::string::npos) << lines.back();
-    EXPECT_EQ(run(source, {"--choose", "5", "--max-frames", "10"}), scenario::kRunFrameLimit);
+    EXPECT_EQ(run(source, {"--content", content, "--choose", "5", "--max-frames", "50"}),
+              scenario::kRunFrameLimit);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(run(source, {"--max-frames", "10"}), scenario::kRunFrameLimit); // nobody chooses
 }
