@@ -18,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -226,7 +227,7 @@ struct AssetsManager::Core : std::enable_shared_from_this<AssetsManager::Core> {
     std::optional<Manifest> pendingRemote;
     bool pendingLocalIsCopy = false;
     std::vector<std::string> failed;
-    std::set<std::string> verifiedStaged;
+    std::map<std::string, std::string> verifiedStaged; // staged path -> the SHA-256 it was checked against
 
     // Progress of the current run (worker thread only).
     int64_t totalBytes = 0;
@@ -544,7 +545,7 @@ bool AssetsManager::Core::downloadAll(std::vector<std::pair<std::string, Manifes
                 doneBytes += job->asset.size;
                 {
                     std::lock_guard lock(mutex);
-                    verifiedStaged.insert(job->path);
+                    verifiedStaged[job->path] = job->asset.sha256;
                 }
                 emit(Code::AssetUpdated, job->path, "");
                 emit(Code::Progress, job->path, "");
@@ -688,7 +689,7 @@ void AssetsManager::Core::run(bool retryOnly) {
 
     // Staged files of an earlier run that are still wanted and intact are
     // kept; anything else in the staging folder goes.
-    std::set<std::string> verified;
+    std::map<std::string, std::string> verified;
     {
         std::lock_guard guard(mutex);
         verified = verifiedStaged;
@@ -711,16 +712,26 @@ void AssetsManager::Core::run(bool retryOnly) {
         totalFiles += 1;
         totalBytes += asset.size;
         std::string staged = filesDir + path;
+        std::string refusal;
         if (!staysInside(storage, path)) {
+            refusal = "the storage holds a link or a file on the way to " + path;
+        } else if (fs::is_directory(fs::symlink_status(storage + path, ec))) {
+            // It may hold what other manifests own (a title's folder): never replaced.
+            refusal = "the asset " + path + " would replace a folder of the storage";
+        }
+        if (!refusal.empty()) {
             {
                 std::lock_guard guard(mutex);
                 failed = {path};
             }
-            emit(Code::AssetFailed, path, "refused to write through a link");
-            emit(Code::UpdateFailed, "", "the storage holds a link on the way to " + path);
+            emit(Code::AssetFailed, path, refusal);
+            emit(Code::UpdateFailed, "", refusal);
             return;
         }
-        if (isRegularFile(staged) && (verified.count(path) || hasContent(staged, asset))) {
+        if (fs::is_directory(staged, ec)) fs::remove_all(staged, ec); // left by an older plan
+        auto checked = verified.find(path);
+        bool knownGood = checked != verified.end() && checked->second == asset.sha256;
+        if (isRegularFile(staged) && (knownGood || hasContent(staged, asset))) {
             ++doneFiles;
             doneBytes += asset.size;
             continue;

@@ -212,6 +212,30 @@ TEST_F(AssetsManagerTest, OnlyOneUpdateOfAStorageRunsAtATime) {
     EXPECT_EQ(storedContent(), kVersion1);
 }
 
+TEST_F(AssetsManagerTest, AnAssetNeverReplacesAFolderOfTheStorage) {
+    // Another manifest's folder (a title's) where the new version has a file.
+    fs::create_directories(storage / "c001/scripts");
+    std::ofstream(storage / "c001/scripts/chapter_01_01.bin") << "title content";
+    publish("1", {{"c001", "a file now"}});
+    EXPECT_EQ(update(), static_cast<int>(Code::UpdateFailed));
+    EXPECT_EQ(readFile(storage / "c001/scripts/chapter_01_01.bin"), "title content");
+}
+
+TEST_F(AssetsManagerTest, AStagedFileCheckedForAnotherVersionIsCheckedAgain) {
+    publish("1", kVersion1);
+    server.dropHalfWay("text/agreement2.zip");
+    auto manager = makeManager();
+    ASSERT_EQ(runUntilDone(*manager), static_cast<int>(Code::UpdateFailed));
+    // bg.png is staged and known good for version 1. Version 2 changes it;
+    // a stale staged copy of the same name must not be taken for it.
+    server.dropHalfWay("text/agreement2.zip", false);
+    Content next = kVersion1;
+    next["images/top/bg.png"] = bytes(50000, 'q');
+    publish("2", next);
+    ASSERT_EQ(runUntilDone(*manager), static_cast<int>(Code::UpdateFinished)) << events.back().message;
+    EXPECT_EQ(storedContent(), next);
+}
+
 TEST_F(AssetsManagerTest, ReservedNamesCannotBeAssets) {
     publish("1", {{"manifest_a.json", "{}"}});
     EXPECT_EQ(update(), static_cast<int>(Code::ManifestParseFailed));
