@@ -21,7 +21,8 @@ FileUtils& FileUtils::instance() {
 
 void FileUtils::setSearchPaths(std::vector<std::string> paths) {
     searchPaths_.clear();
-    for (auto& p : paths) addSearchPath(p);
+    for (auto& p : paths)
+        addSearchPath(p);
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
@@ -38,11 +39,17 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return {};
     std::error_code ec;
     if (name.front() == '/') return fs::is_regular_file(name, ec) ? name : std::string{};
+    // Matches are made absolute so that a full path, read again, never goes
+    // back through relative search paths.
+    auto absolute = [&ec](const std::string& path) {
+        auto abs = fs::absolute(path, ec);
+        return ec ? path : abs.lexically_normal().string();
+    };
     for (const auto& dir : searchPaths_) {
         std::string candidate = dir + name;
-        if (fs::is_regular_file(candidate, ec)) return candidate;
+        if (fs::is_regular_file(candidate, ec)) return absolute(candidate);
     }
-    if (searchPaths_.empty() && fs::is_regular_file(name, ec)) return name;
+    if (searchPaths_.empty() && fs::is_regular_file(name, ec)) return absolute(name);
     return {};
 }
 

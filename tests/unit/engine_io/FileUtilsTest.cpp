@@ -23,7 +23,9 @@ protected:
         FileUtils::instance().setSearchPaths(saved_);
         fs::remove_all(dir_);
     }
-    void put(const fs::path& rel, const std::string& text) { std::ofstream(dir_ / rel, std::ios::binary) << text; }
+    void put(const fs::path& rel, const std::string& text) {
+        std::ofstream(dir_ / rel, std::ios::binary) << text;
+    }
 
     fs::path dir_;
     std::vector<std::string> saved_;
@@ -41,6 +43,15 @@ TEST_F(FileUtilsTest, SearchPathsAreTriedInOrderAndFirstMatchWins) {
     EXPECT_EQ(fu.fullPathForFilename("y.txt"), (dir_ / "b" / "y.txt").string());
     EXPECT_EQ(fu.fullPathForFilename("missing.txt"), "");
     EXPECT_FALSE(fu.readBytes("missing.txt").has_value());
+    // A relative search path gives a full path that reads back the same file.
+    auto cwd = fs::current_path();
+    fs::current_path(dir_);
+    fu.setSearchPaths({"a/"});
+    auto full = fu.fullPathForFilename("x.txt");
+    EXPECT_EQ(full, (dir_ / "a" / "x.txt").string());
+    EXPECT_EQ(fu.readString(full).value(), "from a");
+    fs::current_path(cwd);
+    fu.setSearchPaths({(dir_ / "a").string(), (dir_ / "b").string()});
     fu.addSearchPath((dir_ / "b").string(), true);
     EXPECT_EQ(fu.readString("x.txt").value(), "from b");
 }
@@ -60,7 +71,8 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesContentAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(fu.writeAtomically(target, "second"));
     EXPECT_EQ(fu.readString(target).value(), "second");
     int entries = 0;
-    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir_ / "new" / "deep")) ++entries;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir_ / "new" / "deep"))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 
@@ -90,9 +102,9 @@ TEST(SafeRelativePath, RefusesNamesThatLeaveTheirFolder) {
         const char* name;
         bool safe;
     } cases[] = {
-        {"a/b.png", true}, {"c001/x.bin", true}, {"a..b/c", true},  {"", false},
-        {"/etc/passwd", false}, {"../x", false}, {"a/../../x", false}, {"a/..", false},
-        {"a\\b", false},
+        {"a/b.png", true}, {"c001/x.bin", true}, {"a..b/c", true}, {"", false},     {"/etc/passwd", false},
+        {"../x", false},   {"a/../../x", false}, {"a/..", false},  {"a\\b", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::isSafeRelativePath(c.name), c.safe) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::isSafeRelativePath(c.name), c.safe) << c.name;
 }
