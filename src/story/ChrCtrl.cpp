@@ -98,12 +98,14 @@ std::shared_ptr<engine::Sprite> ChrCtrl::standingSprite(const std::string& path)
 }
 
 void ChrCtrl::createComposed() {
+    // Without a stage there is nothing to draw into; the state still runs.
+    if (!layer) return;
     const engine::Size vs = engine::Director::instance().getVisibleSize();
     composed = engine::RenderTexture::create(static_cast<int>(std::lround(vs.width)),
                                              static_cast<int>(std::lround(vs.height)));
     if (!composed) return;
     composed->setPosition(vs.width / 2, vs.height / 2);
-    if (layer) layer->addChild(composed, depth);
+    layer->addChild(composed, depth);
 }
 
 void ChrCtrl::compose() {
