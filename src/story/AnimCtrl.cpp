@@ -32,8 +32,7 @@ AnimCtrl::~AnimCtrl() = default;
 void AnimCtrl::prepare(engine::Node* parent, int index) {
     layer = parent;
     slot = index;
-    node.reset();
-    timeline.reset();
+    removeNode();
     state = STATE_IDLE;
     progress = 0;
     step = 0;

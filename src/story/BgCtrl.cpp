@@ -51,7 +51,8 @@ int BgCtrl::clampType(int t) {
 }
 
 void BgCtrl::prepare(int x, int y, int z, engine::Node* parent) {
-    downloader.reset();
+    // A second preparation leaves nothing of the first on the stage.
+    clear();
     layer = parent;
     offsetX = x;
     offsetY = y;

@@ -37,6 +37,7 @@ int ChrCtrl::clampType(int t) {
 }
 
 void ChrCtrl::prepare(int x, int y, int z, engine::Node* parent, int value) {
+    if (composed) composed->removeFromParent(true);
     layer = parent;
     offsetX = x;
     offsetY = y;

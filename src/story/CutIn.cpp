@@ -18,7 +18,7 @@ void CutIn::prepare(int px, int py, int z, engine::Node* parent) {
     y = py;
     depth = z;
     layer = parent;
-    sprite.reset();
+    clear();
     state = STATE_IDLE;
     number = 0;
     progress = 0;

@@ -28,6 +28,7 @@ void FadeCtrl::prepare(engine::Node* parent, int depth0, int depth1, int depth2)
     depthTable[0] = depth0;
     depthTable[1] = depth1;
     depthTable[2] = depth2;
+    if (layerNode) layerNode->removeFromParent(true);
     const engine::Size vs = engine::Director::instance().getVisibleSize();
     const engine::Vec2 vo = engine::Director::instance().getVisibleOrigin();
     layerNode = engine::ColorLayer::create(engine::Color4B(0, 0, 0, 0), vs.width, vs.height);

@@ -17,6 +17,8 @@ SpotCtrl::~SpotCtrl() = default;
 void SpotCtrl::prepare(engine::Node* parent, int z) {
     layer = parent;
     depth = z;
+    if (dim) dim->removeFromParent(true);
+    if (disc) disc->removeFromParent(true);
     const engine::Size vs = engine::Director::instance().getVisibleSize();
     const engine::Vec2 vo = engine::Director::instance().getVisibleOrigin();
     dim = engine::ColorLayer::create(engine::Color4B(0, 0, 0, kDimAlpha), vs.width, vs.height);
