@@ -3,14 +3,21 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/io/FileUtils.h"
+#include "engine/layout/LayoutLoader.h"
+#include "engine/render/ColorLayer.h"
 #include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Widget.h"
 #include "src/data/GlobalData.h"
 #include "src/data/LocalSettings.h"
 #include "src/platform/CommonUtil.h"
 #include "src/platform/PlatformUtil.h"
 #include "src/story/AudioHelper.h"
+#include "src/story/BackLogLayer.h"
+#include "src/story/ConfigLayer.h"
 #include "src/story/VibrateManager.h"
 
 #include <algorithm>
@@ -45,6 +52,12 @@ constexpr const char* kButtonStop = "bt_stop";
 constexpr const char* kButtonSetting = "bt_setting";
 constexpr const char* kButtonLog = "bt_log";
 constexpr int kPromptActionTag = 0x5046; // "PF"
+constexpr const char* kStoryLayout = "images/adv/AdvScene2.csb";
+constexpr const char* kFooterPicture = "images/adv/adv_footer.png";
+constexpr const char* kHeaderPicture = "images/adv/adv_header.png";
+constexpr int kBackdropZOrder = 0;
+constexpr int kLetterboxZOrder = 40;
+constexpr int kFaintWindowLimit = 49; // at or below: outlined text
 
 // Two's-complement arithmetic without undefined overflow.
 int wrap(int64_t v) {
@@ -58,6 +71,8 @@ AdvGame::AdvGame() : random_(std::random_device{}()) {}
 AdvGame::~AdvGame() {
     removeTouchListener();
     if (uiRoot) uiRoot->removeFromParent();
+    // The layers may outlive the interpreter in the scene; none may call back.
+    if (backLog) backLog->removeFromParent();
 }
 
 void AdvGame::removeTouchListener() {
@@ -158,11 +173,187 @@ void AdvGame::prepare(engine::Node* hostLayer, int kind) {
                     1.0f, textSpeed);
     prepareStage();
     resetState();
+    addBackdropAndLetterbox();
     autoPlay = settings.autoPlay() && kind != KIND_FLASH;
     buildStoryUi();
     applyUiSettings();
+    wireMenuButtons();
+    moveMenuButtons();
     createNameLabel();
+    createBackLog();
     installTouchListener();
+}
+
+float AdvGame::letterboxBand(engine::Size visible) {
+    return (visible.height - visible.width * 430.0f / 320.0f) / 2.0f;
+}
+
+// A black ground under everything and the letterbox pictures over the bands
+// above and below the content area.
+void AdvGame::addBackdropAndLetterbox() {
+    for (auto* old : {&letterboxFooter, &letterboxHeader}) {
+        if (*old) (*old)->removeFromParent();
+        old->reset();
+    }
+    if (!layer) return;
+    const engine::Director& director = engine::Director::instance();
+    const engine::Size visible = director.getVisibleSize();
+    const engine::Vec2 origin = director.getVisibleOrigin();
+    auto backdrop = engine::ColorLayer::create({0, 0, 0, 255}, visible.width, visible.height);
+    backdrop->setPosition(origin);
+    layer->addChild(backdrop, kBackdropZOrder);
+
+    const float band = letterboxBand(visible);
+    letterboxFooter = engine::Sprite::create(kFooterPicture);
+    letterboxHeader = engine::Sprite::create(kHeaderPicture);
+    if (letterboxFooter) {
+        const engine::Size size = letterboxFooter->getContentSize();
+        letterboxFooter->setPosition(origin.x + size.width / 2, origin.y + band - size.height / 2);
+        layer->addChild(letterboxFooter, kLetterboxZOrder);
+    }
+    if (letterboxHeader) {
+        const engine::Size size = letterboxHeader->getContentSize();
+        letterboxHeader->setPosition(origin.x + size.width / 2,
+                                     origin.y + visible.height - band + size.height / 2);
+        layer->addChild(letterboxHeader, kLetterboxZOrder);
+    }
+}
+
+// The four buttons act when a touch on them ends.
+void AdvGame::wireMenuButtons() {
+    const auto wire = [this](const char* name, std::function<void()> action) {
+        auto* widget = dynamic_cast<engine::ui::Widget*>(uiNode(name));
+        if (!widget) return;
+        widget->addTouchEventListener(
+            [action = std::move(action)](engine::ui::Widget*, engine::ui::Widget::TouchEventType type) {
+                if (type == engine::ui::Widget::TouchEventType::Ended) action();
+            });
+    };
+    wire(kButtonSkip, [this] {
+        autoPlay = false;
+        LocalSettings().setAutoPlay(false);
+        if (auto* skip = uiNode(kButtonSkip)) {
+            skip->stopAllActions();
+            skip->setVisible(false);
+        }
+        setNodeVisible(kButtonStop, true);
+    });
+    wire(kButtonStop, [this] {
+        autoPlay = true;
+        LocalSettings().setAutoPlay(true);
+        if (auto* skip = uiNode(kButtonSkip)) {
+            skip->setScale(1.0f);
+            skip->setVisible(true);
+        }
+        setNodeVisible(kButtonStop, false);
+    });
+    wire(kButtonLog, [this] { openBackLog(); });
+    wire(kButtonSetting, [this] { openConfig(); });
+}
+
+// The buttons of the top row come half the visible origin down, towards
+// the content area on a tall screen.
+void AdvGame::moveMenuButtons() {
+    const float down = engine::Director::instance().getVisibleOrigin().y / 2;
+    for (const char* name : {kButtonSkip, kButtonStop, kButtonSetting}) {
+        if (auto* button = uiNode(name)) button->setPositionY(button->getPositionY() - down);
+    }
+}
+
+void AdvGame::createBackLog() {
+    if (backLog) backLog->removeFromParent();
+    backLog.reset();
+    if (!layer) return;
+    const engine::Vec2 origin = engine::Director::instance().getVisibleOrigin();
+    backLog = BackLogLayer::create();
+    backLog->setPosition(origin.x, origin.y + BackLogLayer::kStageOffsetY);
+    layer->addChild(backLog, BackLogLayer::kStageDepth);
+}
+
+bool AdvGame::menuLayersAllowed() const {
+    switch (gamePhase) {
+    case PHASE_PAGE_FEED:
+    case PHASE_WAIT:
+    case PHASE_SELECT:
+    case PHASE_SELECT3:
+    case PHASE_MAPSEL:
+    case PHASE_HOLD: return true;
+    default: return false;
+    }
+}
+
+void AdvGame::openBackLog() {
+    if (!menuLayersAllowed() || !backLog) return;
+    pushGamePhase(PHASE_BACKLOG);
+    backLog->show(this);
+}
+
+void AdvGame::openConfig() {
+    if (!menuLayersAllowed() || !layer) return;
+    pushGamePhase(PHASE_CONFIG);
+    auto panel = ConfigLayer::create();
+    panel->setPosition(engine::Director::instance().getVisibleOrigin());
+    layer->addChild(panel, ConfigLayer::kStageDepth);
+    panel->disp([this](int code, int value) { onConfigResult(code, value); }, ConfigLayer::VARIANT_STORY);
+}
+
+void AdvGame::changeScene(int phase) {
+    if (sceneChanger) {
+        sceneChanger(phase);
+    } else {
+        GlobalData::getGlobalData()->setPhase(phase);
+    }
+}
+
+void AdvGame::onConfigResult(int code, int value) {
+    switch (code) {
+    case ConfigLayer::RESULT_MYPAGE:
+        popGamePhase();
+        AudioHelper::getInstance()->stopBGM();
+        changeScene(GlobalData::PHASE_MY_PAGE);
+        break;
+    case ConfigLayer::RESULT_STORYMAP:
+        popGamePhase();
+        AudioHelper::getInstance()->stopBGM();
+        changeScene(GlobalData::getGlobalData()->eventId != 0 ? GlobalData::PHASE_EVENT_STORY_MAP
+                                                              : GlobalData::PHASE_STORY_MAP);
+        break;
+    case ConfigLayer::RESULT_LOG:
+        popGamePhase();
+        pushGamePhase(PHASE_BACKLOG);
+        if (backLog) backLog->show(this);
+        break;
+    case ConfigLayer::RESULT_BGM: AudioHelper::getInstance()->setSoundSwitchBGM(value != 0); break;
+    case ConfigLayer::RESULT_SE: AudioHelper::getInstance()->setSoundSwitchSE(value != 0); break;
+    case ConfigLayer::RESULT_TEXT_WINDOW: {
+        const auto opacity = static_cast<uint8_t>(value & 0xFF);
+        for (const char* name : {kWindowMessage, kWindowName}) {
+            if (auto* node = uiNode(name)) node->setOpacity(opacity);
+        }
+        const bool outline = value <= kFaintWindowLimit;
+        msgCtrl.setOutline(outline);
+        msgCtrl.refresh();
+        if (nameLabel) {
+            if (outline) {
+                nameLabel->setTTFConfig(
+                    engine::TTFConfig(kFontFile, kNameFontSizeOutlined, kNameOutlineWidth));
+                nameLabel->enableOutline({0, 0, 0, 255}, kNameOutlineWidth);
+            } else {
+                nameLabel->setTTFConfig(engine::TTFConfig(kFontFile, kNameFontSize));
+                nameLabel->disableEffect();
+            }
+        }
+        select1.setOutline(outline);
+        select1.refresh();
+        break;
+    }
+    case ConfigLayer::RESULT_TEXT_SPEED:
+        textSpeed = value;
+        msgCtrl.setSpeed(value);
+        break;
+    case ConfigLayer::RESULT_NOTIFICATION: break;
+    default: popGamePhase(); break; // the panel was closed
+    }
 }
 
 // The stage controllers at their fixed places and depths.
@@ -193,14 +384,26 @@ void AdvGame::createNameLabel() {
     layer->addChild(nameLabel, kMsgZOrder);
 }
 
-// The story UI: the nodes the interpreter drives by name. Until the story
-// layout file is loaded here, the root holds bare nodes of those names, so
-// the window, prompt and menu logic runs the same in tools and tests.
+// The story UI: the layout whose nodes the interpreter drives by name. When
+// the layout cannot be read (tools and tests without content) the root holds
+// bare nodes of those names, so the window, prompt and menu logic still runs.
 void AdvGame::buildStoryUi() {
     if (uiRoot) uiRoot->removeFromParent();
-    uiRoot = engine::Node::create();
+    uiRoot.reset();
+    if (engine::FileUtils::instance().isFileExist(kStoryLayout)) {
+        engine::LoadedLayout loaded = engine::LayoutLoader::load(kStoryLayout);
+        if (loaded) {
+            uiRoot = loaded.root;
+        } else {
+            engine::logError(std::string("story UI: ") + loaded.error.toString());
+        }
+    }
+    const bool bare = !uiRoot;
+    if (bare) uiRoot = engine::Node::create();
     for (const char* name :
          {kWindowName, kWindowMessage, kPrompt, kButtonSkip, kButtonStop, kButtonSetting, kButtonLog}) {
+        // A layout may leave "bt_log" out; the other nodes stand in for missing ones.
+        if (uiRoot->findChildByNameRecursive(name) || (!bare && name == kButtonLog)) continue;
         auto node = engine::Node::create();
         node->setName(name);
         uiRoot->addChild(node);
@@ -594,7 +797,9 @@ void AdvGame::update(float dt) {
             }
         }
         break;
-    case PHASE_BACKLOG: popGamePhase(); break; // no backlog layer is open on this stage
+    case PHASE_BACKLOG:
+        if (!backLog || !backLog->isActive()) popGamePhase();
+        break;
     case PHASE_GRAPHICS_WAIT:
         if (!stageBusy()) gamePhase = PHASE_RUN;
         break;

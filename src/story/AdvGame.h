@@ -26,6 +26,9 @@ class Label;
 class Node;
 } // namespace engine
 
+class BackLogLayer;
+class ConfigLayer;
+
 // The interpreter of compiled scenario scripts. The story play scene calls
 // prepare once per script and update once per frame; update runs byte code
 // until an instruction waits (page feed, timed wait, choice, graphics wait,
@@ -130,6 +133,20 @@ public:
     // True for the opcodes the dispatcher has a handler for.
     static bool hasHandler(int opcode);
 
+    // The height of each letterbox band on a visible area of `visible`: what
+    // is left above and below a 320:430 content area.
+    static float letterboxBand(engine::Size visible);
+    // True in the phases in which "bt_log" and "bt_setting" open their layers.
+    bool menuLayersAllowed() const;
+    // What "bt_log" and "bt_setting" do (nothing outside those phases).
+    void openBackLog();
+    void openConfig();
+    // The settings panel's reports: value codes 4..8, then the close code.
+    void onConfigResult(int code, int value);
+    // Leaving the story for another scene (my page, a story map); unset, the
+    // global phase takes the scene's number.
+    std::function<void(int phase)> sceneChanger;
+
     void setInstructionTrace(InstructionTrace trace) { instructionTrace_ = std::move(trace); }
     void setInstructionBudget(int budget) { instructionBudget_ = budget; }
     void setRandomSeed(uint32_t seed) { random_.seed(seed); }
@@ -202,6 +219,9 @@ public:
     std::shared_ptr<engine::Node> uiRoot;
     std::shared_ptr<engine::Label> nameLabel;
     std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener;
+    std::shared_ptr<BackLogLayer> backLog;
+    std::shared_ptr<engine::Node> letterboxFooter;
+    std::shared_ptr<engine::Node> letterboxHeader;
     int touched = 0;
     int touchedLast = 0;
     int scriptKind = KIND_ADV;
@@ -271,6 +291,11 @@ private:
     void installTouchListener();
     void removeTouchListener();
     void applyUiSettings();
+    void addBackdropAndLetterbox();
+    void wireMenuButtons();
+    void moveMenuButtons();
+    void createBackLog();
+    void changeScene(int phase);
     engine::Node* uiNode(const char* name) const;
     void setNodeVisible(const char* name, bool visible);
     int windowOpacity() const;

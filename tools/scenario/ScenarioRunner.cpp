@@ -37,6 +37,29 @@ bool parseLong(const std::string& text, long min, long max, long& out) {
     return true;
 }
 
+// "FRAME:X,Y" with FRAME from 1 and X, Y finite design coordinates.
+bool parseTouch(const std::string& text, RunOptions::Touch& out) {
+    const auto colon = text.find(':');
+    const auto comma = text.find(',', colon == std::string::npos ? 0 : colon);
+    long frame = 0;
+    if (colon == std::string::npos || comma == std::string::npos ||
+        !parseLong(text.substr(0, colon), 1, LONG_MAX, frame))
+        return false;
+    const auto number = [](const std::string& part, float& v) {
+        if (part.empty()) return false;
+        char* end = nullptr;
+        errno = 0;
+        const double d = std::strtod(part.c_str(), &end);
+        if (errno != 0 || *end != '\0' || !(d > -100000.0 && d < 100000.0)) return false;
+        v = static_cast<float>(d);
+        return true;
+    };
+    if (!number(text.substr(colon + 1, comma - colon - 1), out.x) || !number(text.substr(comma + 1), out.y))
+        return false;
+    out.frame = frame;
+    return true;
+}
+
 bool parseFlag(const std::string& text, int count, std::pair<int, int>& out) {
     const auto eq = text.find('=');
     long index = 0;
@@ -261,6 +284,13 @@ std::string parseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
                 colon + 1 >= v.size())
                 return "--screenshot needs FRAME:FILE.png with FRAME from 1";
             o.screenshots.emplace_back(n, v.substr(colon + 1));
+        } else if (a == "--touch") {
+            RunOptions::Touch touch;
+            if (!value() || !parseTouch(v, touch)) return "--touch needs FRAME:X,Y with FRAME from 1";
+            o.touches.push_back(touch);
+        } else if (a == "--settings") {
+            if (!value() || v.empty()) return "--settings needs a file";
+            o.settings = v;
         } else if (a == "--seed") {
             if (!value() || !parseLong(v, 0, UINT32_MAX, n)) return "--seed needs a number";
             o.seed = static_cast<uint32_t>(n);
@@ -291,7 +321,8 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
     const std::string previousWritable = engine::FileUtils::instance().writablePath();
     const std::vector<std::string> previousSearchPaths = engine::FileUtils::instance().searchPaths();
     engine::FileUtils::instance().setWritablePath(scratch.path() + "/");
-    engine::SettingsStore::openInstance(scratch.path() + "/settings.sqlite");
+    engine::SettingsStore::openInstance(options.settings.empty() ? scratch.path() + "/settings.sqlite"
+                                                                 : options.settings);
 
     GlobalData& global = *GlobalData::getGlobalData();
     std::string contentError;
@@ -321,6 +352,7 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
     ChoiceAnswerer answerer(options.choices, warn);
     long frame = 0;
     bool ended = false;
+    bool leftStory = false;
     int finalPhase = 0;
     std::string flags;
     {
@@ -342,12 +374,23 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
         game.setInstructionTrace([&](int pc, int code, const std::vector<AdvGame::TraceOperand>& operands) {
             emit(instructionLine(frame, pc, code, operands));
         });
+        // Leaving the story (my page, a story map from the settings panel) ends the run.
+        game.sceneChanger = [&](int scenePhase) {
+            emit("{\"f\": " + std::to_string(frame) + ", \"scene\": " + std::to_string(scenePhase) + "}");
+            leftStory = true;
+        };
 
         const engine::Vec2 tapPoint(engine::Director::kDesignWidth / 2, engine::Director::kDesignHeight / 2);
         int lastPhase = game.gamePhase;
         bool tapNext = false;
         for (frame = 1; frame <= options.maxFrames; ++frame) {
             const bool tap = tapNext || options.tapAt.count(frame) != 0;
+            for (const auto& touch : options.touches) {
+                if (touch.frame + 1 == frame) host.touchEnded({touch.x, touch.y}, 1);
+            }
+            for (const auto& touch : options.touches) {
+                if (touch.frame == frame) host.touchBegan({touch.x, touch.y}, 1);
+            }
             if (tap) host.touchBegan(tapPoint);
             host.step(1);
             AudioHelper::getInstance()->update();
@@ -361,7 +404,7 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
                 emit("{\"f\": " + std::to_string(frame) + ", \"phase\": " + std::to_string(phase) + "}");
                 lastPhase = phase;
             }
-            if (isEndPhase(phase)) {
+            if (isEndPhase(phase) || leftStory) {
                 ended = true;
                 break;
             }
@@ -376,7 +419,10 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
                 ", \"s\": " + flagObject(game.sFlag, AdvGame::kSFlagCount);
         game.setInstructionTrace({});
     }
-    emit("{\"f\": " + std::to_string(frame) + ", \"end\": \"" + (ended ? "phase" : "max-frames") +
+    emit("{\"f\": " + std::to_string(frame) + ", \"end\": \"" +
+         (leftStory ? "scene"
+          : ended   ? "phase"
+                    : "max-frames") +
          "\", \"phase\": " + std::to_string(finalPhase) + ", " + flags + "}");
     host.director().reset();
     engine::FileUtils::instance().setWritablePath(previousWritable);

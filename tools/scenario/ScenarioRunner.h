@@ -31,6 +31,17 @@ struct RunOptions {
     std::string content;
     std::string contUrl;
     std::vector<std::pair<long, std::string>> screenshots; // update, PNG file
+    // Touches at design points: down at the start of the update, up at the
+    // start of the next one (the story's buttons act when a touch ends).
+    struct Touch {
+        long frame = 0;
+        float x = 0;
+        float y = 0;
+    };
+    std::vector<Touch> touches;
+    // A settings store to play with and keep (created when missing); by
+    // default the run's scratch folder holds a fresh one.
+    std::string settings;
 };
 
 // Exit codes of a run.
