@@ -50,6 +50,7 @@ bool GameServer::start(std::string& error) {
     content_ = std::make_unique<StaticContent>(config_.contentRoot);
 
     http_ = std::make_unique<httplib::Server>();
+    http_->set_tcp_nodelay(true); // small replies would otherwise wait on Nagle's delay
     http_->set_payload_max_length(config_.maxRequestBytes);
     http_->set_read_timeout(10, 0);
     http_->set_write_timeout(10, 0);

@@ -21,7 +21,10 @@ std::optional<std::string> StaticContent::resolve(const std::string& relative) c
     std::stringstream in(relative);
     std::string part;
     while (std::getline(in, part, '/')) {
-        if (part.empty() || part[0] == '.') return std::nullopt; // "", ".", "..", hidden names
+        // Runs of slashes read as one, as web servers and CDNs read them: the
+        // client's background addresses carry "//" after the content base.
+        if (part.empty()) continue;
+        if (part[0] == '.') return std::nullopt; // ".", "..", hidden names
         parts.push_back(part);
     }
     if (parts.empty() || relative.back() == '/') return std::nullopt;

@@ -50,6 +50,10 @@ TEST_F(ServerContent, ServesFilesOfTheContentRoot) {
     EXPECT_EQ(status, 200);
     EXPECT_EQ(script.text, std::string("\x07\0ab", 4));
     EXPECT_EQ(harness->get("/content/manifest_a.json").text, "{\"version\":\"1\"}");
+    // Background addresses are the content base, "/" and a name that starts with "/".
+    status = 0;
+    EXPECT_EQ(harness->get("/content//c001/scripts/chapter_01_01.bin", &status).text, script.text);
+    EXPECT_EQ(status, 200);
 }
 
 TEST_F(ServerContent, PathsNeverLeaveTheContentRoot) {
