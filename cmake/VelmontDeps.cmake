@@ -26,4 +26,6 @@ find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 add_library(velmont_httplib INTERFACE)
 target_include_directories(velmont_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
 target_compile_definitions(velmont_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-target_link_libraries(velmont_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+# Debian builds cpp-httplib's definitions into a shared library beside the header.
+find_library(HTTPLIB_LIBRARY NAMES cpp-httplib REQUIRED)
+target_link_libraries(velmont_httplib INTERFACE ${HTTPLIB_LIBRARY} OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
