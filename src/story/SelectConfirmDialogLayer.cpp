@@ -84,6 +84,7 @@ void SelectConfirmDialogLayer::setTexts(const std::string& caption, const std::s
     const auto makeLabel = [&](const std::string& string, engine::Color4B color, engine::Vec2 at) {
         auto label = engine::Label::createWithTTF(engine::TTFConfig(kFontFile, kTextFontSize), string);
         label->setTextColor(color);
+        label->setAlignment(engine::TextHAlignment::Center); // a card's lines stay centred
         const float width = label->getContentSize().width;
         const float room = windowSize.width - kTextMargin;
         if (window_ && width > room && room > 0) label->setScaleX(room / width);
