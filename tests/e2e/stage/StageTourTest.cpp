@@ -1,6 +1,7 @@
 // The demo's stage tour (content/demo/scripts/c001/scripts/stage_tour.s)
 // played by `velmont-tool run` against the demo content, with the content
-// server on a loopback port for the background that only it has. A first
+// server on a loopback port for the background that only it has, and the
+// choice and the question answered by touch (--choose). A first
 // run gives the trace; a second one, with the same input and so the same
 // frames, takes screenshots at frames found in the first.
 #include "engine/render/Image.h"
@@ -49,13 +50,14 @@ struct TourRun {
     std::vector<std::pair<long, int>> phases; // frame, phase
     std::string endReason;
     int endPhase = -1;
+    std::map<std::string, int> uFlags;
     std::string raw;
 };
 
 TourRun play(const std::string& args) {
     TourRun run;
     const std::string command = std::string(VELMONT_TOOL_PATH) + " run " + kScript + " --content " + kLocal +
-                                " --title 1 --tap-on-wait " + args + " 2>/dev/null";
+                                " --title 1 --tap-on-wait --choose 1 --choose 1 " + args + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     char chunk[4096];
@@ -83,6 +85,8 @@ TourRun play(const std::string& args) {
         } else if (doc.HasMember("end")) {
             run.endReason = doc["end"].GetString();
             run.endPhase = doc["phase"].GetInt();
+            for (const auto& flag : doc["u"].GetObject())
+                run.uFlags[flag.name.GetString()] = flag.value.GetInt();
         } else if (doc.HasMember("phase")) {
             run.phases.emplace_back(frame, doc["phase"].GetInt());
         }
@@ -150,6 +154,20 @@ TEST_F(StageTourTest, TheTourPlaysToItsEnd) {
     EXPECT_EQ(first_->instructions.back().op, "END");
 }
 
+// The reader touched the second button of the choice and the second card
+// of the question (then OK): U flags 20 and 21 record both.
+TEST_F(StageTourTest, TheChoiceAndTheQuestionAreAnsweredByTouch) {
+    EXPECT_EQ(first_->uFlags["20"], 2);
+    EXPECT_EQ(first_->uFlags["21"], 2);
+    bool select = false, question = false;
+    for (auto [frame, phase] : first_->phases) {
+        select = select || phase == 6;
+        question = question || phase == 7;
+    }
+    EXPECT_TRUE(select);
+    EXPECT_TRUE(question);
+}
+
 // A graphics wait right after a change holds the script for the change's
 // frames, and one more: the frame in which the wait sees the stage idle
 // ends it, and the script goes on in the next.
@@ -202,8 +220,11 @@ TEST_F(StageTourTest, ScreenshotsShowTheStage) {
     const long trio = frameOf(find("TEXT")) + 1;
     const long spot = frameOf(find("WAIT", {15})) + 1;
     const long cutIn = frameOf(find("CUTIN")) + 40;
-    const std::vector<Shot> shots = {
-        {"blind", blind + 30}, {"harbor", harbor}, {"trio", trio}, {"spot", spot}, {"cutin", cutIn}};
+    const long choice = frameOf(find("SELECT_EXEC")) + 50;
+    const long question = frameOf(find("SELECT3_EXEC")) + 54;
+    const std::vector<Shot> shots = {{"blind", blind + 30}, {"harbor", harbor}, {"trio", trio},
+                                     {"spot", spot},        {"cutin", cutIn},   {"choice", choice},
+                                     {"question", question}};
     std::string args = "--cont-url " + server_->contUrl();
     for (const Shot& s : shots)
         args += " --screenshot " + std::to_string(s.frame) + ":" + (dir / (s.name + ".png")).string();
@@ -244,6 +265,12 @@ TEST_F(StageTourTest, ScreenshotsShowTheStage) {
     const engine::Color4B dim = at("spot", 700, 1000);
     EXPECT_GT(lit.r + lit.g + lit.b, 2 * (dim.r + dim.g + dim.b)) << lit << " " << dim;
     EXPECT_TRUE(is(at("cutin", 30, 700), 0x20, 0x20, 0x20)) << "the cut-in band from y 784 down";
+    // The choice's buttons and the question's cards cover the stage: the
+    // background beside Aoi's head, Ren's body.
+    EXPECT_TRUE(is(at("trio", 300, 1010), 0x7f, 0x7f, 0x2f));
+    EXPECT_FALSE(is(at("choice", 300, 1010), 0x7f, 0x7f, 0x2f)) << "a button of the choice";
+    EXPECT_TRUE(is(at("trio", 100, 800), 0xc0, 0x40, 0x60));
+    EXPECT_FALSE(is(at("question", 100, 800), 0xc0, 0x40, 0x60)) << "a card of the question";
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

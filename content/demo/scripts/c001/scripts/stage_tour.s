@@ -1,10 +1,12 @@
 ; A tour of the story stage: every background transition, a pan, a picture
 ; fetched from the content server and one that exists nowhere, three
-; characters with expressions, fades, a flash, the spotlight, a cut-in and
+; characters with expressions, a choice, a question, fades, a flash, the spotlight, a cut-in and
 ; both kinds of animation. Play it with
-;   velmont-tool run c001/scripts/stage_tour.bin --content <local root> --title 1 --tap-on-wait
-; (add --cont-url for the download). tests/e2e/stage checks its trace and
-; screenshots.
+;   velmont-tool run c001/scripts/stage_tour.bin --content <local root> --tap-on-wait \
+;       --choose 1 --choose 1
+; (add --cont-url for the download); the choice and the question leave U
+; flags 20 and 21 at the items picked (2, 2 here). tests/e2e/stage checks
+; its trace and screenshots.
 start:
     MSGWIN -1
     DRB 1, 0, 0, 0              ; room, at once
@@ -34,6 +36,34 @@ start:
     NP "レン"
     TEXT "三人そろったね。"
     PF
+    SELECT 1, "誰と話す？"          ; a choice over the stage
+    PUSH1
+    SELECT_SET talkRen, 0, "レン"
+    PUSH1
+    SELECT_SET talkAoi, 0, "アオイ"
+    SELECT_EXEC
+talkRen:
+    PUSH 1
+    SET 0, 20
+    GOTO question
+talkAoi:
+    PUSH 2
+    SET 0, 20
+question:
+    SELECT3 1, "アオイの好きな場所は？"  ; a question of cards, confirmed
+    PUSH1
+    SELECT3_SET placePark, 0, 1, "公園"
+    PUSH1
+    SELECT3_SET placeHarbor, 0, 2, "港", "夕方の"
+    SELECT3_EXEC
+placePark:
+    PUSH 1
+    SET 0, 21
+    GOTO afterQuestion
+placeHarbor:
+    PUSH 2
+    SET 0, 21
+afterQuestion:
     EXP 4, 0                    ; Ren is surprised
     NP ""
     TEXT "白くなって、また戻る。"
