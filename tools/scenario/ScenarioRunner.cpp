@@ -384,7 +384,11 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
         int lastPhase = game.gamePhase;
         bool tapNext = false;
         for (frame = 1; frame <= options.maxFrames; ++frame) {
-            const bool tap = tapNext || options.tapAt.count(frame) != 0;
+            // A finger on a button does not tap the story at the same time.
+            bool touching = false;
+            for (const auto& touch : options.touches)
+                touching = touching || touch.frame == frame || touch.frame + 1 == frame;
+            const bool tap = !touching && (tapNext || options.tapAt.count(frame) != 0);
             for (const auto& touch : options.touches) {
                 if (touch.frame + 1 == frame) host.touchEnded({touch.x, touch.y}, 1);
             }
