@@ -1,0 +1,129 @@
+// The demo chapter's tickets (c001/scripts/chapter_02_0N.bin of the built
+// demo content) played from start to end on the headless host with
+// auto-play, drawing every frame, as a reader's phone would. Counters per
+// frame: update (host tick and interpreter) and render times, median and
+// 99th percentile in microseconds; the process's peak resident memory.
+// Choices are answered with their first item as soon as they take it.
+#include "engine/backends/headless/HeadlessHost.h"
+#include "engine/core/Scene.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/SettingsStore.h"
+#include "src/data/GlobalData.h"
+#include "src/platform/PlatformUtil.h"
+#include "src/story/AdvGame.h"
+#include "src/story/AudioHelper.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kLocal = std::string(VELMONT_DEMO_CONTENT) + "/local";
+
+// The demo content copied once into a scratch data folder's cache.
+bool setUpOnce() {
+    static const bool ready = [] {
+        const fs::path data =
+            fs::temp_directory_path() / ("velmont-bench-chapter-" + std::to_string(::getpid()));
+        std::error_code ec;
+        fs::remove_all(data, ec);
+        fs::create_directories(data, ec);
+        engine::FileUtils::instance().setWritablePath(data.string() + "/");
+        engine::SettingsStore::openInstance(":memory:");
+        engine::SettingsStore::instance().setBool("auto_play", true);
+        const std::string cache = PlatformUtil::getCachePath();
+        fs::copy(kLocal, cache, fs::copy_options::recursive, ec);
+        if (ec) return false;
+        engine::FileUtils::instance().addSearchPath(cache, true);
+        GlobalData::getGlobalData()->userInfo.nicknames[1] = "ユイ";
+        return true;
+    }();
+    return ready;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+double microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+void BM_DemoTicketAutoPlay(benchmark::State& state) {
+    if (!setUpOnce()) {
+        state.SkipWithError("the demo content is not built (target demo_content)");
+        return;
+    }
+    const int ticket = static_cast<int>(state.range(0));
+    GlobalData& global = *GlobalData::getGlobalData();
+    global.setTitleId(1);
+    global.setChapterId(2);
+    global.setTicketNo(ticket);
+
+    std::vector<double> updates;
+    std::vector<double> renders;
+    long frames = 0;
+    for (auto _ : state) {
+        engine::HeadlessHost::Options options;
+        options.renderEveryFrame = false; // drawn below, timed apart from the logic
+        engine::HeadlessHost host(options);
+        auto scene = engine::Scene::create();
+        host.director().runWithScene(scene);
+        host.step(1);
+        {
+            AdvGame game;
+            const std::string cache = PlatformUtil::getCachePath();
+            game.setImgListFile(cache + "c001/text/bglist.txt", cache + "c001/text/chlist.txt");
+            game.setSndListFile(cache + "text/bgmlist.txt", cache + "text/selist.txt");
+            game.prepare(scene.get(), AdvGame::KIND_CHAPTER);
+            game.setRandomSeed(1);
+            for (long frame = 0; frame < 20000; ++frame) {
+                const auto start = Clock::now();
+                host.step(1);
+                AudioHelper::getInstance()->update();
+                game.update(static_cast<float>(engine::HeadlessHost::kFrameTime));
+                const auto updated = Clock::now();
+                host.render();
+                const auto rendered = Clock::now();
+                updates.push_back(microseconds(updated - start));
+                renders.push_back(microseconds(rendered - updated));
+                ++frames;
+                const int phase = game.gamePhase;
+                if (phase == AdvGame::PHASE_END || phase == AdvGame::PHASE_SAVE ||
+                    phase == AdvGame::PHASE_ENDING)
+                    break;
+                game.choose(0); // nothing outside a choice, and until it takes touches
+            }
+        }
+        host.director().reset();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["update_median_us"] = percentile(updates, 0.5);
+    state.counters["update_p99_us"] = percentile(updates, 0.99);
+    state.counters["render_median_us"] = percentile(renders, 0.5);
+    state.counters["render_p99_us"] = percentile(renders, 0.99);
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+BENCHMARK(BM_DemoTicketAutoPlay)->DenseRange(1, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
