@@ -146,6 +146,13 @@ TEST_F(StageWiringTest, SlotsOutsideTheStageAreIgnored) {
     EXPECT_EQ(framesToEnd(), 1);
 }
 
+TEST_F(StageWiringTest, ASpotlightModeOutsideZeroToTwoReadsItsOperandsAndDoesNothing) {
+    play(" SPOT 3, 375, 667, 9, 30\n GWAIT\n END\n");
+    EXPECT_EQ(framesToEnd(), 1);
+    EXPECT_FALSE(game_.spotCtrl.dimLayer()->isVisible());
+    EXPECT_EQ(game_.spotCtrl.state, SpotCtrl::STATE_IDLE);
+}
+
 TEST_F(StageWiringTest, RestartingTheScriptHidesTheFade) {
     play(" BO 0, 0, 1\n GWAIT\n END\n");
     framesToEnd();
