@@ -30,6 +30,8 @@ HostServices& HostServices::current() {
     return s ? *s : quiet;
 }
 
-void HostServices::install(HostServices* services) { installed() = services; }
+void HostServices::install(HostServices* services) {
+    installed() = services;
+}
 
 } // namespace engine

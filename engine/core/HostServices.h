@@ -16,7 +16,8 @@ public:
     // Shows a modal message with one to three buttons; `onResult` gets the
     // index of the pressed button (or -1 when the dialog was dismissed).
     virtual void showMessageBox(const std::string& title, const std::string& message,
-                                const std::vector<std::string>& buttons, std::function<void(int)> onResult) = 0;
+                                const std::vector<std::string>& buttons,
+                                std::function<void(int)> onResult) = 0;
     virtual void setClipboardText(const std::string& text) = 0;
     virtual std::string clipboardText() const = 0;
     virtual void startTextInput() {}

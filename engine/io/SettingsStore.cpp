@@ -34,16 +34,19 @@ SettingsStore::SettingsStore(const std::string& dbPath) : path_(dbPath) {
     std::error_code ec;
     std::filesystem::path p(dbPath);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    if (sqlite3_open_v2(dbPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(dbPath.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "settings: cannot open %s: %s\n", dbPath.c_str(), db_ ? sqlite3_errmsg(db_) : "");
+        std::fprintf(stderr, "settings: cannot open %s: %s\n", dbPath.c_str(),
+                     db_ ? sqlite3_errmsg(db_) : "");
         sqlite3_close(db_);
         db_ = nullptr;
         return;
     }
     sqlite3_busy_timeout(db_, 2000);
-    const char* setup = "PRAGMA synchronous=FULL;"
-                        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);";
+    const char* setup =
+        "PRAGMA synchronous=FULL;"
+        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);";
     if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "settings: cannot prepare %s: %s\n", dbPath.c_str(), sqlite3_errmsg(db_));
         sqlite3_close(db_);
@@ -51,15 +54,20 @@ SettingsStore::SettingsStore(const std::string& dbPath) : path_(dbPath) {
     }
 }
 
-SettingsStore::~SettingsStore() { sqlite3_close(db_); }
+SettingsStore::~SettingsStore() {
+    sqlite3_close(db_);
+}
 
 SettingsStore& SettingsStore::instance() {
     auto& slot = instanceSlot();
-    if (!slot) slot = std::make_unique<SettingsStore>(FileUtils::instance().writablePath() + "settings.sqlite");
+    if (!slot)
+        slot = std::make_unique<SettingsStore>(FileUtils::instance().writablePath() + "settings.sqlite");
     return *slot;
 }
 
-void SettingsStore::openInstance(const std::string& dbPath) { instanceSlot() = std::make_unique<SettingsStore>(dbPath); }
+void SettingsStore::openInstance(const std::string& dbPath) {
+    instanceSlot() = std::make_unique<SettingsStore>(dbPath);
+}
 
 bool SettingsStore::read(const std::string& key, std::string& out) const {
     Statement q(db_, "SELECT value FROM settings WHERE key = ?1");
@@ -107,9 +115,15 @@ bool SettingsStore::has(const std::string& key) const {
     return read(key, v);
 }
 
-bool SettingsStore::setBool(const std::string& key, bool value) { return write(key, value ? "1" : "0"); }
-bool SettingsStore::setInt(const std::string& key, int value) { return write(key, std::to_string(value)); }
-bool SettingsStore::setString(const std::string& key, const std::string& value) { return write(key, value); }
+bool SettingsStore::setBool(const std::string& key, bool value) {
+    return write(key, value ? "1" : "0");
+}
+bool SettingsStore::setInt(const std::string& key, int value) {
+    return write(key, std::to_string(value));
+}
+bool SettingsStore::setString(const std::string& key, const std::string& value) {
+    return write(key, value);
+}
 
 bool SettingsStore::remove(const std::string& key) {
     Statement q(db_, "DELETE FROM settings WHERE key = ?1");
