@@ -29,7 +29,7 @@ engine::Vec2 visibleOrigin() {
     return engine::Director::instance().getVisibleOrigin();
 }
 
-void removeNode(std::shared_ptr<engine::Node> node) {
+void removeNode(const std::shared_ptr<engine::Node>& node) {
     if (node) node->removeFromParent(true);
 }
 

@@ -85,8 +85,10 @@ TourRun play(const std::string& args) {
         } else if (doc.HasMember("end")) {
             run.endReason = doc["end"].GetString();
             run.endPhase = doc["phase"].GetInt();
-            for (const auto& flag : doc["u"].GetObject())
-                run.uFlags[flag.name.GetString()] = flag.value.GetInt();
+            // The flags the tour's choice and question set.
+            for (const char* key : {"20", "21"}) {
+                if (doc["u"].HasMember(key)) run.uFlags[key] = doc["u"][key].GetInt();
+            }
         } else if (doc.HasMember("phase")) {
             run.phases.emplace_back(frame, doc["phase"].GetInt());
         }
