@@ -5,11 +5,45 @@
 #include <png.h>
 
 #include <cstring>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
 
 namespace engine {
+
+namespace {
+
+// The frame size a JPEG declares, found the way the decoder finds it: bytes
+// before a marker are skipped, fill bytes too, and the first start-of-frame
+// wins. Nothing when the frame header is missing or cut short.
+std::optional<std::pair<uint32_t, uint32_t>> jpegFrameSize(const std::vector<uint8_t>& bytes) {
+    size_t at = 2; // after the start-of-image marker
+    while (at < bytes.size()) {
+        while (at < bytes.size() && bytes[at] != 0xFF)
+            ++at;
+        while (at < bytes.size() && bytes[at] == 0xFF)
+            ++at;
+        if (at >= bytes.size()) break;
+        const uint8_t marker = bytes[at++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue; // no length
+        if (marker == 0xD9 || marker == 0xDA) break; // end of image or scan data: no frame came first
+        if (at + 2 > bytes.size()) break;
+        const size_t length = static_cast<size_t>(bytes[at]) << 8 | bytes[at + 1];
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (at + 7 > bytes.size()) break;
+            const uint32_t height = static_cast<uint32_t>(bytes[at + 3]) << 8 | bytes[at + 4];
+            const uint32_t width = static_cast<uint32_t>(bytes[at + 5]) << 8 | bytes[at + 6];
+            return std::pair{width, height};
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 Image::Image(int width, int height, Color4B fill)
     : width_(std::max(0, width)), height_(std::max(0, height)),
@@ -50,6 +84,13 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
                    static_cast<uint32_t>(bytes[at + 2]) << 8 | static_cast<uint32_t>(bytes[at + 3]);
         };
         if (be32(16) > kMaxSide || be32(20) > kMaxSide) return fail("picture too large");
+    }
+    if (isJpeg) {
+        // A few hundred bytes may declare 65535 x 65535 pixels; the decoder
+        // would allocate all of them before reading any.
+        auto size = jpegFrameSize(bytes);
+        if (!size) return fail("not a picture that can be read");
+        if (size->first > kMaxSide || size->second > kMaxSide) return fail("picture too large");
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/io/FileUtils.h"
 #include "engine/render/RenderTexture.h"
@@ -90,8 +92,31 @@ TEST(ImageDecode, RefusesOtherFormatsAndOversizedPictures) {
     EXPECT_FALSE(Image::decode(huge, &error));
     EXPECT_EQ(error, "picture too large");
     EXPECT_FALSE(Image::decode({}, &error));
+    // A JPEG whose frame header, after an APP0 segment and fill bytes,
+    // claims 60000 x 60000 pixels: refused before the decoder allocates.
+    std::vector<uint8_t> hugeJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0,    4,    'J', 'F', 0xFF, 0xFF, 0xC0, 0,
+                                     11,   8,    0xEA, 0x60, 0xEA, 0x60, 1,   1,   0x11, 0,    0xFF, 0xD9};
+    EXPECT_FALSE(Image::decode(hugeJpeg, &error));
+    EXPECT_EQ(error, "picture too large");
     EXPECT_FALSE(RenderTexture::create(100000, 10));
     EXPECT_FALSE(RenderTexture::create(0, 10));
+}
+
+TEST(ImageDecode, JpegDecodesToItsDeclaredSize) {
+    const char* source = std::getenv("VELMONT_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "VELMONT_SOURCE_DIR is set by ctest";
+    std::ifstream in(std::string(source) + "/tests/unit/engine_render/red-4x2.jpg", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    std::string error;
+    auto decoded = Image::decode(bytes, &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->width(), 4);
+    EXPECT_EQ(decoded->height(), 2);
+    Color4B pixel = decoded->pixel(1, 1); // saved as (200, 40, 40), lossy
+    EXPECT_NEAR(pixel.r, 200, 12);
+    EXPECT_NEAR(pixel.g, 40, 12);
+    EXPECT_EQ(pixel.a, 255);
 }
 
 TEST(ImageDecode, PngRoundTripKeepsEveryPixel) {
