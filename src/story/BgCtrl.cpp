@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kMoveActionTag = 0x4256; // "BV"
+constexpr int kMoveActionTag = 0x4256;   // "BV"
+constexpr size_t kTitleFolderLength = 4; // "c001"
 
 engine::Size visibleSize() {
     return engine::Director::instance().getVisibleSize();
@@ -312,9 +313,13 @@ void BgCtrl::startLoad() {
     downloader->onTaskProgress = [this](const engine::DownloadTask& task, int64_t received, int64_t total,
                                         int64_t expected) { onProgress(task, received, total, expected); };
     downloader->onFileTaskSuccess = [this](const engine::DownloadTask& task) { onSuccess(task); };
-    // The content server keeps each title's pictures under its title folder,
-    // as the downloaded content does.
-    const std::string url = Config::contUrl + "/" + NetConnection::escapePath(relative, true);
+    // The content server keeps these backgrounds without the title folder:
+    // the address is the base, "/" and the name from its fifth character on
+    // ("/images/bg/NAME.png", so two slashes in a row); the file is stored
+    // under its whole name in the downloaded content.
+    const std::string served =
+        relative.size() > kTitleFolderLength ? relative.substr(kTitleFolderLength) : "";
+    const std::string url = Config::contUrl + "/" + NetConnection::escapePath(served, true);
     downloader->createDownloadFileTask(url, PlatformUtil::getCachePath() + relative, "");
     state = STATE_LOAD;
 }

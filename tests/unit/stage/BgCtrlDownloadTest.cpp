@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         serverRoot_ = dir_ / "server";
-        ASSERT_TRUE(
-            engine::Image(750, 1334, kBlue).writePng((serverRoot_ / "c001/images/bg/far.png").string()));
+        // The content server keeps such backgrounds without the title folder.
+        ASSERT_TRUE(engine::Image(750, 1334, kBlue).writePng((serverRoot_ / "images/bg/far.png").string()));
         server::ServerConfig config;
         config.contentRoot = serverRoot_.string();
         const char* source = std::getenv("VELMONT_SOURCE_DIR");
