@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/FontResolver.h"
+#include "engine/render/ImageFromSurface.h"
 
 namespace engine {
 
@@ -26,21 +27,6 @@ uint32_t nextCodepoint(std::string_view text, size_t& i) {
     return cp;
 }
 
-Image toImage(SDL_Surface* surface) {
-    if (!surface) return {};
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(surface);
-    if (!rgba) return {};
-    Image image(rgba->w, rgba->h);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(image.row(y),
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
-                    static_cast<size_t>(rgba->w) * 4);
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return image;
-}
 } // namespace
 
 GlyphCache& GlyphCache::instance() {
@@ -137,7 +123,8 @@ const GlyphCache::Run& GlyphCache::run(const std::string& fontPath, int size, in
         if (!s.empty() && s.find('\0') == std::string::npos) {
             int w = 0, h = 0;
             if (TTF_SizeUTF8(f, s.c_str(), &w, &h) == 0) run.width = w;
-            Image fill = toImage(TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255}));
+            Image fill =
+                imageFromSurface(TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255}));
             if (!fill.empty()) {
                 run.height = fill.height();
                 run.fill = Texture::create(std::move(fill));
@@ -145,7 +132,7 @@ const GlyphCache::Run& GlyphCache::run(const std::string& fontPath, int size, in
             if (outline > 0) {
                 if (TTF_Font* o = fontFor(fontPath, size, outline, text)) {
                     Image border =
-                        toImage(TTF_RenderUTF8_Blended(o, s.c_str(), SDL_Color{255, 255, 255, 255}));
+                        imageFromSurface(TTF_RenderUTF8_Blended(o, s.c_str(), SDL_Color{255, 255, 255, 255}));
                     if (!border.empty()) run.outline = Texture::create(std::move(border));
                 }
             }

@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/ImageFromSurface.h"
 
 namespace engine {
 
@@ -101,21 +102,15 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
         std::string why = IMG_GetError();
         return fail(why.empty() ? "not a picture that can be read" : why);
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return fail(SDL_GetError());
-    if (rgba->w > static_cast<int>(kMaxSide) || rgba->h > static_cast<int>(kMaxSide)) {
-        SDL_FreeSurface(rgba);
+    if (loaded->w > static_cast<int>(kMaxSide) || loaded->h > static_cast<int>(kMaxSide)) {
+        SDL_FreeSurface(loaded);
         return fail("picture too large");
     }
-    Image image(rgba->w, rgba->h);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(image.row(y),
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
-                    static_cast<size_t>(rgba->w) * 4);
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    Image image = imageFromSurface(loaded);
+    if (image.empty()) {
+        std::string why = SDL_GetError();
+        return fail(why.empty() ? "not a picture that can be read" : why);
+    }
     return image;
 }
 
