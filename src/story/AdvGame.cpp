@@ -73,6 +73,7 @@ AdvGame::~AdvGame() {
     if (uiRoot) uiRoot->removeFromParent();
     // The layers may outlive the interpreter in the scene; none may call back.
     if (backLog) backLog->removeFromParent();
+    if (auto panel = configPanel.lock()) panel->removeFromParent();
 }
 
 void AdvGame::removeTouchListener() {
@@ -294,6 +295,7 @@ void AdvGame::openConfig() {
     auto panel = ConfigLayer::create();
     panel->setPosition(engine::Director::instance().getVisibleOrigin());
     layer->addChild(panel, ConfigLayer::kStageDepth);
+    configPanel = panel;
     panel->disp([this](int code, int value) { onConfigResult(code, value); }, ConfigLayer::VARIANT_STORY);
 }
 

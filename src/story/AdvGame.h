@@ -220,6 +220,7 @@ public:
     std::shared_ptr<engine::Label> nameLabel;
     std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener;
     std::shared_ptr<BackLogLayer> backLog;
+    std::weak_ptr<ConfigLayer> configPanel; // while the settings panel is open
     std::shared_ptr<engine::Node> letterboxFooter;
     std::shared_ptr<engine::Node> letterboxHeader;
     int touched = 0;
