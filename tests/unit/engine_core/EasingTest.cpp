@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "CoreFixture.h"
 #include "engine/core/Actions.h"
 
@@ -27,18 +25,16 @@ TEST_P(Easing, CurveShapesTheMoveAndEndsExactly) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+// The sine curves at a quarter: 1 - cos(pi / 8), sin(pi / 8) and (1 - cos(pi / 4)) / 2.
 INSTANTIATE_TEST_SUITE_P(
     Curves, Easing,
     ::testing::Values(EaseCase{"Linear", [](auto a) { return a; }, 0.25f},
                       EaseCase{"EaseIn2", [](auto a) { return EaseIn::create(a, 2); }, 0.0625f},
                       EaseCase{"EaseOut2", [](auto a) { return EaseOut::create(a, 2); }, 0.5f},
                       EaseCase{"EaseInOut2", [](auto a) { return EaseInOut::create(a, 2); }, 0.125f},
-                      EaseCase{"SineIn", [](auto a) { return EaseSineIn::create(a); },
-                               1 - std::cos(0.25f * 3.14159265f / 2)},
-                      EaseCase{"SineOut", [](auto a) { return EaseSineOut::create(a); },
-                               std::sin(0.25f * 3.14159265f / 2)},
-                      EaseCase{"SineInOut", [](auto a) { return EaseSineInOut::create(a); },
-                               -0.5f * (std::cos(3.14159265f * 0.25f) - 1)}),
+                      EaseCase{"SineIn", [](auto a) { return EaseSineIn::create(a); }, 0.0761205f},
+                      EaseCase{"SineOut", [](auto a) { return EaseSineOut::create(a); }, 0.3826834f},
+                      EaseCase{"SineInOut", [](auto a) { return EaseSineInOut::create(a); }, 0.1464466f}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

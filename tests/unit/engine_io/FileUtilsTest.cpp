@@ -107,4 +107,6 @@ TEST(SafeRelativePath, RefusesNamesThatLeaveTheirFolder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(engine::isSafeRelativePath(c.name), c.safe) << c.name;
+    // A NUL would cut the name short for the C file functions.
+    EXPECT_FALSE(engine::isSafeRelativePath(std::string_view("a\0b.png", 7)));
 }

@@ -79,6 +79,9 @@ TEST_F(ZipArchiveTest, RejectsBytesThatAreNotAnArchive) {
 
 TEST_F(ZipArchiveTest, TruncatedArchiveIsRejectedOrFailsToRead) {
     auto bytes = build({{"a.txt", std::string(4000, 'q') + "tail"}});
+    auto whole = engine::ZipArchive::openMemory(bytes);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->read(0).value_or(std::vector<uint8_t>{}).size(), 4004u);
     // Every cut either fails to open or fails to read; none crashes or
     // returns wrong data.
     for (size_t cut = 0; cut < bytes.size(); cut += 7) {
