@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "src/data/GlobalData.h"
 #include "src/platform/PlatformUtil.h"
 #include "src/story/AdvGame.h"
@@ -111,6 +112,7 @@ void BM_DemoTicketAutoPlay(benchmark::State& state) {
             }
         }
         host.director().reset();
+        engine::TextureCache::instance().removeAllTextures(); // each iteration loads its pictures afresh
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
