@@ -22,6 +22,14 @@ namespace {
 
 constexpr int kRate = 22050;
 
+// A whole decimal number in min..max, or -1.
+int parseCount(const char* text, int min, int max) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < min || v > max) return -1;
+    return static_cast<int>(v);
+}
+
 struct Note {
     std::optional<double> frequency; // none: a rest
     int eighths = 1;
@@ -32,8 +40,8 @@ std::optional<Note> parseNote(const std::string& word) {
     std::string name = word;
     if (const auto star = word.find('*'); star != std::string::npos) {
         name = word.substr(0, star);
-        const int n = std::atoi(word.c_str() + star + 1);
-        if (n < 1 || n > 64) return std::nullopt;
+        const int n = parseCount(word.c_str() + star + 1, 1, 64);
+        if (n < 0) return std::nullopt;
         note.eighths = n;
     }
     if (name == "-") return note;
@@ -86,8 +94,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmont-soundgen: unknown wave '%s'\n", kind.c_str());
         return 2;
     }
-    const int tempo = std::atoi(argv[2]);
-    if (tempo < 20 || tempo > 2000) {
+    const int tempo = parseCount(argv[2], 20, 2000);
+    if (tempo < 0) {
         std::fprintf(stderr, "velmont-soundgen: tempo must be 20..2000\n");
         return 2;
     }
