@@ -299,7 +299,7 @@ void AdvGame::openConfig() {
     panel->disp([this](int code, int value) { onConfigResult(code, value); }, ConfigLayer::VARIANT_STORY);
 }
 
-void AdvGame::changeScene(int phase) {
+void AdvGame::changeScene(int phase) const {
     if (sceneChanger) {
         sceneChanger(phase);
     } else {

@@ -296,7 +296,7 @@ private:
     void wireMenuButtons();
     void moveMenuButtons();
     void createBackLog();
-    void changeScene(int phase);
+    void changeScene(int phase) const;
     engine::Node* uiNode(const char* name) const;
     void setNodeVisible(const char* name, bool visible);
     int windowOpacity() const;
