@@ -320,7 +320,8 @@ ApiReply GameApi::handle(const std::string& category, const std::string& action,
     if (unreachable()) return errorReply(404, ApiError::UnknownOperation, "the game service is switched off");
 
     Request request;
-    request.doc.Parse(requestText.c_str(), requestText.size());
+    // Iterative, so the nesting depth of a request never depends on the thread's stack.
+    request.doc.Parse<rapidjson::kParseIterativeFlag>(requestText.c_str(), requestText.size());
     if (request.doc.HasParseError() || !request.doc.IsObject())
         return errorReply(400, ApiError::BadRequest, "the request is not a JSON object");
     const auto& doc = request.doc;

@@ -295,7 +295,8 @@ void NetAPI::handleReplyText(bool received, const std::string& replyText, Receiv
                              const Callback& callback) {
     if (received) {
         rapidjson::Document doc;
-        doc.Parse(replyText.c_str(), replyText.size());
+        // Iterative: a reply nested a million deep must not exhaust the stack.
+        doc.Parse<rapidjson::kParseIterativeFlag>(replyText.c_str(), replyText.size());
         if (!doc.HasParseError() && doc.IsObject()) {
             const rapidjson::Document& root = doc;
             data.readEnvelope(root);

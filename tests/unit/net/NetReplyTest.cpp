@@ -77,6 +77,17 @@ TEST(NetStatusDecision, AFailedReplyLeavesTheEnvelopeAtItsResetValues) {
     EXPECT_EQ(out.envelope.errorCode, 0);
 }
 
+TEST(NetStatusDecision, DeeplyNestedRepliesAreReadWithoutExhaustingTheStack) {
+    const size_t depth = 1000000;
+    auto broken = decode("getCode", std::string(depth, '['));
+    EXPECT_EQ(broken.envelope.statusCode, 404);
+    // Well-formed, with the nesting in the body: the envelope is read, the body is not a record.
+    auto nested = decode("getCode", R"({"service_status_code":200,"body":)" + std::string(depth, '[') +
+                                        std::string(depth, ']') + "}");
+    EXPECT_TRUE(nested.calledBack);
+    EXPECT_EQ(nested.envelope.statusCode, 200);
+}
+
 class RecordingHost : public engine::HostServices {
 public:
     void showMessageBox(const std::string& t, const std::string& m, const std::vector<std::string>& buttons,
