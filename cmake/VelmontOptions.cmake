@@ -16,7 +16,9 @@ if(VELMONT_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VELMONT_FUZZ needs clang (CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  # Debian's RapidJSON adds an offset to a null pointer in its internal stack
+  # (harmless, but clang reports it on every parse and drowns real findings).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=pointer-overflow)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
