@@ -47,8 +47,8 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 } // namespace
 
-std::vector<PictureSpec> parsePictureList(const std::string& text, std::vector<std::string>& errors) {
-    std::vector<PictureSpec> pictures;
+std::vector<PictureEntry> parsePictureList(const std::string& text, std::vector<std::string>& errors) {
+    std::vector<PictureEntry> pictures;
     std::istringstream in(text);
     std::string raw;
     int lineNumber = 0;
@@ -71,35 +71,35 @@ std::vector<PictureSpec> parsePictureList(const std::string& text, std::vector<s
             fail("expected PLACE STYLE WIDTHxHEIGHT COLOUR ACCENT PATH LABEL");
             continue;
         }
-        PictureSpec spec;
-        spec.line = lineNumber;
+        PictureEntry entry;
+        entry.line = lineNumber;
         if (place == "all") {
-            spec.place = PictureSpec::Place::All;
+            entry.place = PictureEntry::Place::All;
         } else if (place == "server") {
-            spec.place = PictureSpec::Place::Server;
+            entry.place = PictureEntry::Place::Server;
         } else {
             fail("place must be 'all' or 'server', not '" + place + "'");
             continue;
         }
         if (style == "fill") {
-            spec.style = PictureSpec::Style::Fill;
+            entry.style = PictureEntry::Style::Fill;
         } else if (style == "figure") {
-            spec.style = PictureSpec::Style::Figure;
+            entry.style = PictureEntry::Style::Figure;
         } else if (style == "face") {
-            spec.style = PictureSpec::Style::Face;
+            entry.style = PictureEntry::Style::Face;
         } else if (style == "disc") {
-            spec.style = PictureSpec::Style::Disc;
+            entry.style = PictureEntry::Style::Disc;
         } else if (style == "clear") {
-            spec.style = PictureSpec::Style::Clear;
+            entry.style = PictureEntry::Style::Clear;
         } else {
             fail("unknown style '" + style + "' (fill, figure, face, disc, clear)");
             continue;
         }
-        if (!parseSize(size, spec.width, spec.height)) {
+        if (!parseSize(size, entry.width, entry.height)) {
             fail("size must be WIDTHxHEIGHT, each 1.." + std::to_string(kMaxSide) + ", not '" + size + "'");
             continue;
         }
-        if (!parseColor(color, spec.color) || !parseColor(accent, spec.accent)) {
+        if (!parseColor(color, entry.color) || !parseColor(accent, entry.accent)) {
             fail("colours are #rrggbb, #rrggbbaa or '-'");
             continue;
         }
@@ -107,9 +107,9 @@ std::vector<PictureSpec> parsePictureList(const std::string& text, std::vector<s
             fail("the path must be a relative .png path inside the content root: '" + path + "'");
             continue;
         }
-        spec.path = path;
-        spec.label = label == "-" ? "" : label;
-        pictures.push_back(std::move(spec));
+        entry.path = path;
+        entry.label = label == "-" ? "" : label;
+        pictures.push_back(std::move(entry));
     }
     return pictures;
 }

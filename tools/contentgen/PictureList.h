@@ -8,7 +8,7 @@
 namespace contentgen {
 
 // One picture of the demo content as the list describes it.
-struct PictureSpec {
+struct PictureEntry {
     enum class Place { All, Server }; // Server: only the content server has it
     enum class Style { Fill, Figure, Face, Disc, Clear };
 
@@ -27,6 +27,6 @@ struct PictureSpec {
 //   PLACE STYLE WIDTHxHEIGHT COLOUR ACCENT PATH LABEL...
 // with '#' starting a comment line and blank lines skipped. Returns the
 // pictures, or fills `errors` with "LINE: message" for every bad line.
-std::vector<PictureSpec> parsePictureList(const std::string& text, std::vector<std::string>& errors);
+std::vector<PictureEntry> parsePictureList(const std::string& text, std::vector<std::string>& errors);
 
 } // namespace contentgen

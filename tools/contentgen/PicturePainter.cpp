@@ -62,71 +62,71 @@ HeadGeometry headGeometry(int width, int height) {
     return {w / 2, h - radius * 1.3f, radius};
 }
 
-engine::Image paintPicture(const PictureSpec& spec) {
-    const float w = static_cast<float>(spec.width);
-    const float h = static_cast<float>(spec.height);
-    auto target = engine::RenderTexture::create(spec.width, spec.height);
+engine::Image paintPicture(const PictureEntry& entry) {
+    const float w = static_cast<float>(entry.width);
+    const float h = static_cast<float>(entry.height);
+    auto target = engine::RenderTexture::create(entry.width, entry.height);
     target->beginWithClear(0, 0, 0, 0);
-    const float textSize = labelSize(spec.width, spec.height);
+    const float textSize = labelSize(entry.width, entry.height);
 
-    switch (spec.style) {
-    case PictureSpec::Style::Fill: {
-        auto fill = engine::ColorLayer::create(spec.color, w, h);
+    switch (entry.style) {
+    case PictureEntry::Style::Fill: {
+        auto fill = engine::ColorLayer::create(entry.color, w, h);
         target->render(*fill);
         const float border = std::max(2.0f, std::min(w, h) / 60.0f);
         auto frame = engine::DrawNode::create();
-        const engine::Color4F accent = toColor4F(spec.accent);
+        const engine::Color4F accent = toColor4F(entry.accent);
         frame->drawSolidRect({0, 0}, {w, border}, accent);
         frame->drawSolidRect({0, h - border}, {w, h}, accent);
         frame->drawSolidRect({0, 0}, {border, h}, accent);
         frame->drawSolidRect({w - border, 0}, {w, h}, accent);
         target->render(*frame);
-        if (!spec.label.empty()) {
-            auto label = makeLabel(spec.label, textSize, spec.accent, w * 0.9f);
+        if (!entry.label.empty()) {
+            auto label = makeLabel(entry.label, textSize, entry.accent, w * 0.9f);
             label->setPosition(w / 2, h / 2);
             target->render(*label);
         }
         break;
     }
-    case PictureSpec::Style::Figure: {
-        const HeadGeometry head = headGeometry(spec.width, spec.height);
+    case PictureEntry::Style::Figure: {
+        const HeadGeometry head = headGeometry(entry.width, entry.height);
         auto body = engine::DrawNode::create();
-        const engine::Color4F color = toColor4F(spec.color);
+        const engine::Color4F color = toColor4F(entry.color);
         body->drawDot({head.x, head.y}, head.radius, color);
         const float neck = head.y - head.radius * 1.05f;
         body->drawSolidRect({w * 0.37f, 0}, {w * 0.63f, neck}, color);
         target->render(*body);
-        if (!spec.label.empty()) {
-            auto label = makeLabel(spec.label, std::min(textSize, w * 0.07f), spec.accent, w * 0.25f);
+        if (!entry.label.empty()) {
+            auto label = makeLabel(entry.label, std::min(textSize, w * 0.07f), entry.accent, w * 0.25f);
             label->setPosition(w / 2, neck / 2);
             target->render(*label);
         }
         break;
     }
-    case PictureSpec::Style::Face: {
-        const HeadGeometry head = headGeometry(spec.width, spec.height);
+    case PictureEntry::Style::Face: {
+        const HeadGeometry head = headGeometry(entry.width, entry.height);
         auto face = engine::DrawNode::create();
-        face->drawDot({head.x, head.y}, head.radius * 0.8f, toColor4F(spec.color));
+        face->drawDot({head.x, head.y}, head.radius * 0.8f, toColor4F(entry.color));
         target->render(*face);
-        if (!spec.label.empty()) {
-            auto label = makeLabel(spec.label, head.radius * 0.5f, spec.accent, head.radius * 1.5f);
+        if (!entry.label.empty()) {
+            auto label = makeLabel(entry.label, head.radius * 0.5f, entry.accent, head.radius * 1.5f);
             label->setPosition(head.x, head.y);
             target->render(*label);
         }
         break;
     }
-    case PictureSpec::Style::Disc: {
+    case PictureEntry::Style::Disc: {
         auto disc = engine::DrawNode::create();
-        disc->drawDot({w / 2, h / 2}, std::min(w, h) / 2 - 1, toColor4F(spec.color));
+        disc->drawDot({w / 2, h / 2}, std::min(w, h) / 2 - 1, toColor4F(entry.color));
         target->render(*disc);
-        if (!spec.label.empty()) {
-            auto label = makeLabel(spec.label, textSize, spec.accent, w * 0.7f);
+        if (!entry.label.empty()) {
+            auto label = makeLabel(entry.label, textSize, entry.accent, w * 0.7f);
             label->setPosition(w / 2, h / 2);
             target->render(*label);
         }
         break;
     }
-    case PictureSpec::Style::Clear: break;
+    case PictureEntry::Style::Clear: break;
     }
     target->end();
     return straightAlpha(target->getTexture()->image());

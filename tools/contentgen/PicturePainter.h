@@ -13,7 +13,7 @@ namespace contentgen {
 //           laid over a figure of the same size);
 //   disc    a disc in COLOUR filling the picture, the label centred;
 //   clear   fully transparent.
-engine::Image paintPicture(const PictureSpec& spec);
+engine::Image paintPicture(const PictureEntry& entry);
 
 // Where the figure and face styles put the head, so that a face matches
 // its body: centre and radius in pixels, origin bottom-left.

@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
 
     if (!out.empty() && out.back() != '/') out += '/';
     int written = 0;
-    for (const auto& spec : pictures) {
-        if (local && spec.place == contentgen::PictureSpec::Place::Server) continue;
-        const engine::Image image = contentgen::paintPicture(spec);
-        if (!image.writePng(out + spec.path)) {
-            std::fprintf(stderr, "velmont-contentgen: cannot write %s%s\n", out.c_str(), spec.path.c_str());
+    for (const auto& entry : pictures) {
+        if (local && entry.place == contentgen::PictureEntry::Place::Server) continue;
+        const engine::Image image = contentgen::paintPicture(entry);
+        if (!image.writePng(out + entry.path)) {
+            std::fprintf(stderr, "velmont-contentgen: cannot write %s%s\n", out.c_str(), entry.path.c_str());
             return 1;
         }
         ++written;
