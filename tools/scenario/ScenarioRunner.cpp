@@ -15,6 +15,7 @@
 #include "tools/scenario/ShiftJisCodec.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -172,11 +173,13 @@ int onlyTitleFolder(const std::string& root) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root, ec)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_directory(ec) || name.size() != 4 || name[0] != 'c' ||
-            name.find_first_not_of("0123456789", 1) != std::string::npos)
-            continue;
+        if (!entry.is_directory(ec) || name.size() != 4 || name[0] != 'c') continue;
+        int title = 0;
+        const char* digitsEnd = name.data() + name.size();
+        const auto [end, error] = std::from_chars(name.data() + 1, digitsEnd, title);
+        if (error != std::errc() || end != digitsEnd || name[1] == '-') continue;
         if (found >= 0) return -1;
-        found = std::atoi(name.c_str() + 1);
+        found = title;
     }
     return found;
 }
