@@ -11,6 +11,7 @@
 #include "src/platform/CommonUtil.h"
 #include "src/story/AdvGame.h"
 #include "src/story/AudioHelper.h"
+#include "src/story/StageProgress.h"
 #include "src/ui/ScrollBarView.h"
 
 #include <algorithm>
@@ -21,8 +22,6 @@ static_assert(BackLogLayer::kLogEntries == AdvGame::kTextLogSize &&
 namespace {
 
 constexpr float kStep = 1.0f / 17.0f;
-// 17 steps of 1/17 in float land a hair below or above 1.
-constexpr float kProgressDone = 1.0f - 1e-4f;
 constexpr float kZoomTime = 0.25f;
 constexpr float kCloseGap = 20;
 constexpr float kBaseOffsetY = -12;
@@ -184,7 +183,7 @@ void BackLogLayer::layOutLines(const std::vector<LogLine>& shown, const TextLog&
 
 bool BackLogLayer::advance() {
     progress_ += step_;
-    return progress_ >= kProgressDone;
+    return stage_progress::reachedOne(progress_);
 }
 
 void BackLogLayer::update(float) {

@@ -18,13 +18,6 @@ void ChoiceLayout::setNodeString(engine::Node* node, const std::string& text) {
     }
 }
 
-bool ChoiceLayout::checkTouch(const engine::Node* node, engine::Vec2 worldPoint) {
-    if (!node) return false;
-    const engine::Vec2 local = node->convertToNodeSpace(worldPoint);
-    const engine::Size& size = node->getContentSize();
-    return engine::Rect(0, 0, size.width, size.height).containsPoint(local);
-}
-
 engine::Vec2 ChoiceLayout::worldCentre(const engine::Node& node) {
     const engine::Size& size = node.getContentSize();
     return node.convertToWorldSpace({size.width / 2, size.height / 2});

@@ -14,6 +14,7 @@
 #include "src/data/GlobalData.h"
 #include "src/data/LocalSettings.h"
 #include "src/story/AudioHelper.h"
+#include "src/story/StageProgress.h"
 
 #include <algorithm>
 
@@ -23,8 +24,6 @@ using TouchType = engine::ui::Widget::TouchEventType;
 
 constexpr float kOpenStep = 1.0f / 16.0f;
 constexpr float kCloseStep = 1.0f / 17.0f;
-// 16 or 17 float steps land a hair below or above 1.
-constexpr float kProgressDone = 1.0f - 1e-4f;
 constexpr float kZoomTime = 0.25f;
 constexpr uint8_t kDimOpacity = 192;
 constexpr int kButtonSound = 1;
@@ -257,7 +256,7 @@ void ConfigLayer::close(int code) {
 
 bool ConfigLayer::advance() {
     progress_ += step_;
-    return progress_ >= kProgressDone;
+    return stage_progress::reachedOne(progress_);
 }
 
 void ConfigLayer::update(float) {

@@ -7,6 +7,7 @@
 #include "engine/ui/TableView.h"
 #include "src/story/AudioHelper.h"
 #include "src/story/SelectConfirmDialogLayer.h"
+#include "src/story/StageProgress.h"
 
 namespace {
 
@@ -141,8 +142,7 @@ void QuestionLayer::scrollViewDidZoom(engine::ui::ScrollView*) {}
 
 bool QuestionLayer::advance() {
     progress += step;
-    // Sums of 1/17 may fall a hair short of 1.
-    return progress >= 1.0f - 1e-4f;
+    return stage_progress::reachedOne(progress);
 }
 
 void QuestionLayer::update(float) {

@@ -12,6 +12,7 @@
 #include "src/story/AudioHelper.h"
 #include "src/story/ChoiceLayout.h"
 #include "src/story/SelectConfirmDialogLayer.h"
+#include "src/story/StageProgress.h"
 
 #include <cstdio>
 
@@ -216,19 +217,9 @@ void Select1::installListener() {
 }
 
 bool Select1::onTouchBegan(engine::Touch* touch) {
-    return touchBeganAt(touch->getLocation());
-}
-
-void Select1::onTouchMoved(engine::Touch*) {}
-
-void Select1::onTouchEnded(engine::Touch* touch) {
-    touchEndedAt(touch->getLocation());
-}
-
-bool Select1::touchBeganAt(engine::Vec2 worldPoint) {
     if (state != STATE_WAITING) return false;
     for (int i = 0; i < itemCount && i < kButtonCount; ++i) {
-        if (itemButtons[i] && ChoiceLayout::checkTouch(itemButtons[i].get(), worldPoint)) {
+        if (itemButtons[i] && CommonUtil::checkTouch(itemButtons[i].get(), touch)) {
             selectIndex = i;
             return true;
         }
@@ -236,11 +227,13 @@ bool Select1::touchBeganAt(engine::Vec2 worldPoint) {
     return false;
 }
 
+void Select1::onTouchMoved(engine::Touch*) {}
+
 // A touch counts only where it began: on the chosen item's button.
-void Select1::touchEndedAt(engine::Vec2 worldPoint) {
+void Select1::onTouchEnded(engine::Touch* touch) {
     if (state != STATE_WAITING) return;
     if (selectIndex < 0 || selectIndex >= kButtonCount ||
-        !ChoiceLayout::checkTouch(itemButtons[selectIndex].get(), worldPoint)) {
+        !CommonUtil::checkTouch(itemButtons[selectIndex].get(), touch)) {
         return;
     }
     if (type == TYPE_CONFIRMED) {
@@ -312,8 +305,7 @@ void Select1::refresh() {
 
 bool Select1::advance() {
     progress += step;
-    // Sums of 1/42 or 1/60 may fall a hair short of 1.
-    return progress >= 1.0f - 1e-4f;
+    return stage_progress::reachedOne(progress);
 }
 
 void Select1::update(float) {

@@ -54,10 +54,6 @@ public:
     bool onTouchBegan(engine::Touch* touch);
     void onTouchMoved(engine::Touch* touch);
     void onTouchEnded(engine::Touch* touch);
-    // Shared by the touch handlers and by callers without a finger: the
-    // touch-began rule at a point in world space.
-    bool touchBeganAt(engine::Vec2 worldPoint);
-    void touchEndedAt(engine::Vec2 worldPoint);
 
     // Decides item `index` at once, without touch or confirmation (tests and
     // tools). False unless the choice waits for a touch and shows the item.

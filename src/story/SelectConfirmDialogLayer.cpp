@@ -7,8 +7,10 @@
 #include "engine/render/Label.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
+#include "src/platform/CommonUtil.h"
 #include "src/story/AudioHelper.h"
 #include "src/story/ChoiceLayout.h"
+#include "src/story/StageProgress.h"
 
 namespace {
 
@@ -20,14 +22,13 @@ constexpr float kOpenStep = 1.0f / 16;
 constexpr float kCloseStep = 1.0f / 17;
 constexpr engine::Color4B kItemColor{255, 255, 0, 255};
 
-// Keeps the left edge of a centre-anchored text where it was.
+// Keeps the left edge of a centre-anchored text or label where it was.
 void setStringAlignLeft(engine::Node* node, const std::string& text) {
-    if (!node) return;
-    const float oldWidth = node->getContentSize().width;
-    const float oldX = node->getPositionX();
-    ChoiceLayout::setNodeString(node, text);
-    const float newWidth = node->getContentSize().width;
-    node->setPositionX(oldX - oldWidth / 2 + newWidth / 2);
+    if (auto* widget = dynamic_cast<engine::ui::Text*>(node)) {
+        CommonUtil::setStringAlignLeft(widget, text);
+    } else if (auto* label = dynamic_cast<engine::Label*>(node)) {
+        CommonUtil::setStringAlignLeft(label, text);
+    }
 }
 
 } // namespace
@@ -177,8 +178,7 @@ void SelectConfirmDialogLayer::close(int closingResult) {
 
 bool SelectConfirmDialogLayer::advance() {
     progress += step;
-    // Sums of 1/16 or 1/17 may fall a hair short of 1.
-    return progress >= 1.0f - 1e-4f;
+    return stage_progress::reachedOne(progress);
 }
 
 void SelectConfirmDialogLayer::update(float) {

@@ -1,8 +1,10 @@
 #include "tools/scenario/ChoiceAnswerer.h"
 
 #include "engine/backends/headless/HeadlessHost.h"
+#include "engine/core/Touch.h"
 #include "engine/ui/TableView.h"
 #include "engine/ui/Widget.h"
+#include "src/platform/CommonUtil.h"
 #include "src/story/AdvGame.h"
 #include "src/story/ChoiceLayout.h"
 #include "src/story/QuestionLayer.h"
@@ -83,7 +85,8 @@ void ChoiceAnswerer::answerSelect3(AdvGame& game, engine::HeadlessHost& host, lo
     if (table.isDragging() || table.isMovingByItself()) return;
 
     engine::ui::TableViewCell* cell = table.cellAtIndex(index);
-    const bool inSight = cell && ChoiceLayout::checkTouch(&table, cell->convertToWorldSpace(kCardCentre));
+    engine::Touch finger(0, cell ? cell->convertToWorldSpace(kCardCentre) : engine::Vec2());
+    const bool inSight = cell && CommonUtil::checkTouch(&table, &finger);
     if (!inSight) {
         // Scroll as a finger would: up to reach the cards below, down for those above.
         if (++drags_ > kMaxDrags) {
