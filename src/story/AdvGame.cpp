@@ -392,6 +392,7 @@ void AdvGame::createNameLabel() {
 void AdvGame::buildStoryUi() {
     if (uiRoot) uiRoot->removeFromParent();
     uiRoot.reset();
+    promptNode.reset();
     if (engine::FileUtils::instance().isFileExist(kStoryLayout)) {
         engine::LoadedLayout loaded = engine::LayoutLoader::load(kStoryLayout);
         if (loaded) {
@@ -410,6 +411,8 @@ void AdvGame::buildStoryUi() {
         node->setName(name);
         uiRoot->addChild(node);
     }
+    // Looked up once: the page-feed phase checks the prompt every frame.
+    promptNode = uiRoot->findChildByNameRecursive(kPrompt);
     if (layer) layer->addChild(uiRoot, kUiZOrder);
 }
 
@@ -716,8 +719,17 @@ bool AdvGame::hasHandler(int opcode) {
 }
 
 void AdvGame::script_exec() {
+    // The clock is read every few instructions only; the common short run
+    // up to the next wait costs one read.
+    constexpr int kInstructionsPerClockRead = 16;
+    const auto deadline = std::chrono::steady_clock::now() + timeBudget_;
     int budget = instructionBudget_;
+    int sinceClockRead = 0;
     while (gamePhase == PHASE_RUN && budget-- > 0) {
+        if (++sinceClockRead == kInstructionsPerClockRead) {
+            sinceClockRead = 0;
+            if (std::chrono::steady_clock::now() >= deadline) break;
+        }
         instructionStart = pc;
         if (!readable(1)) {
             // Running off the end of the buffer (or a jump outside it) ends the script.
@@ -788,8 +800,7 @@ void AdvGame::update(float dt) {
             if (autoCount > 0) --autoCount;
             if (autoCount == 0) finishPageFeed();
         } else {
-            auto* prompt = uiNode(kPrompt);
-            if (prompt && !prompt->isVisible()) startPrompt();
+            if (promptNode && !promptNode->isVisible()) startPrompt();
             if (newTouch) {
                 if (msgCtrl.isTyping()) {
                     msgCtrl.cancel();
@@ -905,7 +916,7 @@ void AdvGame::advanceTextLog() {
 // --- prompt ------------------------------------------------------------------
 
 void AdvGame::startPrompt() {
-    auto* prompt = uiNode(kPrompt);
+    engine::Node* prompt = promptNode.get();
     if (!prompt) return;
     prompt->setScale(1.0f);
     prompt->setVisible(true);
@@ -918,7 +929,7 @@ void AdvGame::startPrompt() {
 }
 
 void AdvGame::stopPrompt() {
-    auto* prompt = uiNode(kPrompt);
+    engine::Node* prompt = promptNode.get();
     if (!prompt) return;
     prompt->stopActionByTag(kPromptActionTag);
     prompt->setVisible(false);

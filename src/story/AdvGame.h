@@ -13,6 +13,7 @@
 #include "src/story/SpotCtrl.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,9 @@ public:
     // Instructions one update may run before it yields to the next frame, so
     // that a script looping without a wait cannot freeze the app.
     static constexpr int kDefaultInstructionBudget = 1000000;
+    // Time one update may spend running instructions: some instructions draw
+    // whole pictures, so a count alone does not bound a runaway script.
+    static constexpr std::chrono::microseconds kDefaultTimeBudget{250000};
 
     // One operand as the instruction read it (strings in Shift_JIS, after the
     // nickname substitution), for the trace.
@@ -149,6 +153,7 @@ public:
 
     void setInstructionTrace(InstructionTrace trace) { instructionTrace_ = std::move(trace); }
     void setInstructionBudget(int budget) { instructionBudget_ = budget; }
+    void setTimeBudget(std::chrono::microseconds budget) { timeBudget_ = budget; }
     void setRandomSeed(uint32_t seed) { random_.seed(seed); }
     bool isTyping() const { return msgCtrl.isTyping(); }
     // The text-log entry `counter` (taken modulo the ring size).
@@ -217,6 +222,7 @@ public:
     // --- state, in the order the stage reads it
     engine::Node* layer = nullptr;
     std::shared_ptr<engine::Node> uiRoot;
+    std::shared_ptr<engine::Node> promptNode; // "prompt" of uiRoot
     std::shared_ptr<engine::Label> nameLabel;
     std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener;
     std::shared_ptr<BackLogLayer> backLog;
@@ -317,5 +323,6 @@ private:
     std::vector<TraceOperand> traceOperands_;
     bool readFault_ = false;
     int instructionBudget_ = kDefaultInstructionBudget;
+    std::chrono::microseconds timeBudget_ = kDefaultTimeBudget;
     std::mt19937 random_;
 };

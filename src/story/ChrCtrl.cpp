@@ -109,6 +109,28 @@ void ChrCtrl::createComposed() {
     layer->addChild(composed, depth);
 }
 
+// A slot that shows a picture redraws that one for the next character
+// instead of allocating a screen-sized texture per change (a script may swap
+// characters many times in one frame).
+bool ChrCtrl::reuseComposed() {
+    if (!layer || !composed || composed->getParent() != layer) return false;
+    const engine::Size vs = engine::Director::instance().getVisibleSize();
+    const engine::Size& size = composed->getContentSize();
+    if (static_cast<int>(std::lround(vs.width)) != static_cast<int>(size.width) ||
+        static_cast<int>(std::lround(vs.height)) != static_cast<int>(size.height))
+        return false;
+    composed->stopAllActions();
+    composed->setOpacity(255);
+    composed->setPosition(vs.width / 2, vs.height / 2);
+    // Added again, it is drawn over the other slots at its depth, like a new one.
+    const auto keep = composed;
+    composed->removeFromParent(false);
+    layer->addChild(keep, depth);
+    bodySprite.reset();
+    expressionSprite.reset();
+    return true;
+}
+
 void ChrCtrl::compose() {
     if (!composed) return;
     if (bodySprite) composed->render(*bodySprite);
@@ -130,9 +152,10 @@ void ChrCtrl::setImage(int character, int newSlot, int t) {
     step = steptbl[type];
     slot = newSlot;
     characterNumber = character;
-    removeCh(false);
-
-    createComposed();
+    if (!reuseComposed()) {
+        removeCh(false);
+        createComposed();
+    }
     if (!composed) return;
     composed->beginWithClear(0, 0, 0, 0);
     bodySprite = standingSprite(contentPath(character, 1));

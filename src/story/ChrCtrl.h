@@ -73,6 +73,9 @@ private:
     // base line of the slot; null when the file cannot be read.
     std::shared_ptr<engine::Sprite> standingSprite(const std::string& path) const;
     void createComposed();
+    // Readies the shown composed picture for a new character; false when
+    // there is none to reuse.
+    bool reuseComposed();
     // Draws body and overlay into the composed picture and drops both.
     void compose();
 };

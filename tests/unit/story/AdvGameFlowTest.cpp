@@ -2,6 +2,8 @@
 
 #include "src/story/OpcodeMap.h"
 
+#include <chrono>
+
 namespace {
 
 TEST_F(StoryTest, FlagBanksSetAddAndPush) {
@@ -107,6 +109,17 @@ TEST_F(StoryTest, ScriptWithoutWaitYieldsAfterItsBudget) {
     game.setInstructionBudget(1000);
     step(3);
     EXPECT_EQ(game.gamePhase, AdvGame::PHASE_RUN);
+}
+
+TEST_F(StoryTest, ScriptWithoutWaitYieldsWhenItsFrameTimeIsSpent) {
+    load("loop: GOTO loop");
+    game.setTimeBudget(std::chrono::microseconds(0));
+    int instructions = 0;
+    game.setInstructionTrace([&](int, int, const auto&) { ++instructions; });
+    step();
+    EXPECT_EQ(game.gamePhase, AdvGame::PHASE_RUN);
+    EXPECT_GT(instructions, 0);
+    EXPECT_LT(instructions, 100) << "the clock is read every few instructions";
 }
 
 TEST_F(StoryTest, UnknownOpcodesAreSkippedWithoutOperands) {

@@ -7,6 +7,7 @@
 #include "src/story/AdvGame.h"
 #include "src/story/VibrateManager.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,9 @@ namespace {
 
 constexpr int kFrames = 120;
 constexpr int kInstructionsPerFrame = 2000;
+// A script that redraws characters in a loop would otherwise spend seconds
+// per frame under the sanitizers.
+constexpr std::chrono::microseconds kTimePerFrame{2000};
 
 void setUpOnce() {
     static const bool done = [] {
@@ -39,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game.prepare(layer.get(), (stage & 1) != 0 ? AdvGame::KIND_SEARCH : AdvGame::KIND_CHAPTER);
     game.loadScriptBuffer(std::vector<uint8_t>(data, data + size));
     game.setInstructionBudget(kInstructionsPerFrame);
+    game.setTimeBudget(kTimePerFrame);
     game.setRandomSeed(static_cast<uint32_t>(size));
     game.setPhaseScript();
     for (int frame = 0; frame < kFrames; ++frame) {
