@@ -46,6 +46,12 @@ void step(int frames) {
 
 } // namespace
 
+// fontconfig keeps a few blocks of its first font match past FcFini; they
+// are the library's, not the log window's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 // Byte 0 and 1: the text-log counter (little-endian, signed 16 bits); the
 // rest: log lines separated by '\n', filling the ring column by column.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
