@@ -34,7 +34,8 @@ protected:
     int run(const std::string& source, const std::vector<std::string>& args) {
         std::vector<std::string> all;
         all.push_back(compile(source));
-        for (const auto& a : args) all.push_back(a);
+        for (const auto& a : args)
+            all.push_back(a);
         scenario::RunOptions options;
         const std::string error = scenario::parseRunArgs(all, options);
         EXPECT_EQ(error, "");
