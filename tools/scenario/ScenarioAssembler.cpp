@@ -411,8 +411,9 @@ private:
             letters = "tbb";
             if (ops.size() >= 3 && ops[2].kind == Token::Kind::Number && ops[2].number >= -128 &&
                 ops[2].number <= 255) {
-                const int k = static_cast<int8_t>(
-                    static_cast<uint8_t>(ops[2].number)); // NOLINT(bugprone-signed-char-misuse)
+                // The count byte is signed: 128..255 stand for -128..-1.
+                // NOLINTNEXTLINE(bugprone-signed-char-misuse)
+                const int k = static_cast<int8_t>(static_cast<uint8_t>(ops[2].number));
                 const size_t strings = static_cast<size_t>(std::max(k, 4));
                 while (item.operands.size() < 3 + strings)
                     item.operands.push_back(emptyString());
