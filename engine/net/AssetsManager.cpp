@@ -162,7 +162,7 @@ std::string jsonUnflushed(const std::string& boot, const std::vector<std::string
 
 std::optional<std::vector<std::string>> parseRemovals(const std::string& json) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size()); // no recursion on hostile nesting
     if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
     if (!doc.HasMember("remove") || !doc["remove"].IsArray()) return std::nullopt;
     std::vector<std::string> out;
@@ -407,7 +407,7 @@ void AssetsManager::Core::checkUnflushed() {
     auto text = files.readString(unflushedPath);
     if (!text) return;
     rapidjson::Document doc;
-    doc.Parse(text->data(), text->size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(text->data(), text->size());
     bool valid = !doc.HasParseError() && doc.IsObject() && doc.HasMember("boot") && doc["boot"].IsString() &&
                  doc.HasMember("paths") && doc["paths"].IsArray();
     if (valid && bootId() == doc["boot"].GetString()) {

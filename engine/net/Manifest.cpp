@@ -87,7 +87,7 @@ bool Manifest::addAsset(const std::string& path, Asset asset) {
 
 std::optional<Manifest> Manifest::parse(std::string_view json, std::string* error, bool versionOnly) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size()); // no recursion on hostile nesting
     if (doc.HasParseError()) {
         setError(error, std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
                             " at byte " + std::to_string(doc.GetErrorOffset()));

@@ -85,6 +85,13 @@ TEST(Manifest, RefusesMalformedEntries) {
     }
 }
 
+TEST(Manifest, DeeplyNestedDocumentsAreRefusedWithoutExhaustingTheStack) {
+    const std::string nested = R"({"version":"1","assets":)" + std::string(1000000, '[') + "}";
+    std::string error;
+    EXPECT_FALSE(Manifest::parse(nested, &error));
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(Manifest, AssetAddressesAreEscaped) {
     Manifest m;
     m.setPackageUrl("http://host/content");
