@@ -11,34 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/ProgramRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-            out.append(chunk, n);
-        std::fclose(f);
-    }
-    return out;
-}
+using Result = testsupport::ProgramResult;
+using testsupport::shellQuote;
 
 class ToolCommands : public ::testing::Test {
 protected:
@@ -58,17 +38,11 @@ protected:
 
     // Runs the tool with `args`; `input` (if any) is its standard input.
     Result run(const std::vector<std::string>& args, const std::string* input = nullptr) {
-        std::string cmd = quote(VELMONT_TOOL_PATH);
+        std::string cmd = shellQuote(VELMONT_TOOL_PATH);
         for (const auto& a : args)
-            cmd += " " + quote(a);
-        if (input) cmd += " < " + quote(write("stdin.txt", *input).string());
-        cmd += " > " + quote((dir_ / "out.txt").string()) + " 2> " + quote((dir_ / "err.txt").string());
-        Result r;
-        int status = std::system(cmd.c_str());
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir_ / "out.txt");
-        r.err = slurp(dir_ / "err.txt");
-        return r;
+            cmd += " " + shellQuote(a);
+        if (input) cmd += " < " + shellQuote(write("stdin.txt", *input).string());
+        return testsupport::runCapturing(cmd, dir_);
     }
 
     Result decode(const std::string& type, const std::string& json) {

@@ -11,35 +11,14 @@
 #include <unistd.h>
 
 #include "engine/render/Image.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-            out.append(chunk, n);
-        std::fclose(f);
-    }
-    return out;
-}
+using Result = testsupport::ProgramResult;
+using testsupport::shellQuote;
 
 class LayoutPreviewTest : public ::testing::Test {
 protected:
@@ -56,14 +35,9 @@ protected:
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
     Result run(const std::string& args) {
-        std::string cmd = "cd " + quote(dir.string()) + " && " + quote(VELMONT_TOOL_PATH) +
-                          " layout-preview " + args + " >out.txt 2>err.txt";
-        int status = std::system(cmd.c_str());
-        Result r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir / "out.txt");
-        r.err = slurp(dir / "err.txt");
-        return r;
+        return testsupport::runCapturing("cd " + shellQuote(dir.string()) + " && " +
+                                             shellQuote(VELMONT_TOOL_PATH) + " layout-preview " + args,
+                                         dir);
     }
     fs::path dir;
 };
