@@ -8,6 +8,7 @@
 namespace engine {
 class Label;
 class Node;
+struct TTFConfig;
 } // namespace engine
 
 // The message window's text: parses a Shift_JIS line with its inline escapes
@@ -84,6 +85,7 @@ public:
     bool outline = false;
     int* flagArray = nullptr;
     std::shared_ptr<engine::Label> labels[kMaxLines][kMaxCells];
+    std::shared_ptr<engine::Label> dashMeasure; // never shown; see dashLabel
     uint8_t cellBytes[kMaxLines][kMaxCells] = {};
     int cellColor[kMaxLines][kMaxCells] = {};
     int cellDelay[kMaxLines][kMaxCells] = {};
@@ -99,4 +101,6 @@ private:
     void createLabels();
     void drawCells(int line, int x, int y, int cellCount, float scale);
     void applyLabelStyle(engine::Label& label, int line, int cell);
+    // A label showing "-" in `config`: a space cell is as wide as that.
+    const engine::Label& dashLabel(const engine::TTFConfig& config);
 };

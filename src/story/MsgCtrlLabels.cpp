@@ -79,15 +79,23 @@ void MsgCtrl::drawCells(int line, int x, int y, int cellCount, float scale) {
         applyLabelStyle(*label, line, first);
         label->setScale(scale);
         // A space is as wide as "-", so that spaced text keeps its rhythm.
+        // The "-" is measured on a label of its own: writing it into the
+        // cell's label and back would lay that out twice every frame.
         const bool space = text == " ";
-        label->setString(space ? "-" : text);
-        const float width = label->getContentSize().width * scale;
-        const float height = label->getContentSize().height * scale;
-        if (space) label->setString(" ");
+        label->setString(text);
+        const engine::Label& measured = space ? dashLabel(label->getTTFConfig()) : *label;
+        const float width = measured.getContentSize().width * scale;
+        const float height = measured.getContentSize().height * scale;
         label->setPosition(static_cast<float>(x) + width / 2, static_cast<float>(y) - height / 2);
         label->setVisible(true);
         x += static_cast<int>(width);
     }
+}
+
+const engine::Label& MsgCtrl::dashLabel(const engine::TTFConfig& config) {
+    if (!dashMeasure) dashMeasure = engine::Label::createWithTTF(config, "-");
+    dashMeasure->setTTFConfig(config);
+    return *dashMeasure;
 }
 
 void MsgCtrl::refresh() {

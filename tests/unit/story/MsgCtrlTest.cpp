@@ -226,6 +226,25 @@ TEST(MsgCtrlDrawing, LinesStackDownwardByTheirHeight) {
     EXPECT_LT(msg.labels[1][0]->getPositionY(), msg.labels[0][0]->getPositionY());
 }
 
+TEST(MsgCtrlDrawing, ASpaceIsAsWideAsADashAndShowsNothing) {
+    auto parent = engine::Node::create();
+    MsgCtrl msg;
+    msg.prepare(nullptr, 38, 4, 56, 313, 50, parent.get(), "FOT-SeuratProN-L.ttf", 34, 1.0f, 255);
+    msg.regist("- a");
+    msg.cancel();
+    const auto* dash = msg.labels[0][0].get();
+    const auto* space = msg.labels[0][1].get();
+    const auto* a = msg.labels[0][2].get();
+    for (int frame = 0; frame < 2; ++frame) { // drawn again every frame, with the same result
+        msg.update(0);
+        const float dashWidth = dash->getContentSize().width;
+        ASSERT_GT(dashWidth, 0);
+        EXPECT_EQ(space->getString(), " ");
+        EXPECT_NEAR(space->getPositionX(), 56 + dashWidth * 1.5f, 1.0f) << frame;
+        EXPECT_NEAR(a->getPositionX() - a->getContentSize().width / 2, 56 + 2 * dashWidth, 2.0f) << frame;
+    }
+}
+
 TEST(MsgCtrlDrawing, SetParentMovesTheLabels) {
     auto first = engine::Node::create();
     auto second = engine::Node::create();
