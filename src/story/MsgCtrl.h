@@ -100,7 +100,9 @@ private:
     void seekDelayedCell();
     void createLabels();
     void drawCells(int line, int x, int y, int cellCount, float scale);
-    void applyLabelStyle(engine::Label& label, int line, int cell);
+    // The cells' font: smaller and outlined while the outline is on.
+    engine::TTFConfig labelConfig() const;
+    void applyLabelStyle(engine::Label& label, const engine::TTFConfig& config, int line, int cell);
     // A label showing "-" in `config`: a space cell is as wide as that.
     const engine::Label& dashLabel(const engine::TTFConfig& config);
 };

@@ -48,12 +48,16 @@ void MsgCtrl::hideAllLabels() {
     }
 }
 
-void MsgCtrl::applyLabelStyle(engine::Label& label, int line, int cell) {
+engine::TTFConfig MsgCtrl::labelConfig() const {
+    return outline ? engine::TTFConfig(fontFile, fontSize - kOutlineFontShrink, kOutlineWidth)
+                   : engine::TTFConfig(fontFile, fontSize);
+}
+
+void MsgCtrl::applyLabelStyle(engine::Label& label, const engine::TTFConfig& config, int line, int cell) {
+    label.setTTFConfig(config);
     if (outline) {
-        label.setTTFConfig(engine::TTFConfig(fontFile, fontSize - kOutlineFontShrink, kOutlineWidth));
         label.enableOutline({0, 0, 0, 255}, kOutlineWidth);
     } else {
-        label.setTTFConfig(engine::TTFConfig(fontFile, fontSize));
         label.disableEffect();
     }
     const int colorIndex = cellColor[line][cell];
@@ -68,6 +72,7 @@ void MsgCtrl::drawCells(int line, int x, int y, int cellCount, float scale) {
         return;
     }
     const int count = std::min(cellCount, kMaxCells);
+    const engine::TTFConfig config = labelConfig(); // once, not per cell
     for (int i = 0; i < count;) {
         const int first = i;
         const bool pair = isLeadByte(cellBytes[line][i]) && i + 1 < count;
@@ -76,7 +81,7 @@ void MsgCtrl::drawCells(int line, int x, int y, int cellCount, float scale) {
         if (!label) continue; // beyond the created labels: parsed, not shown
         const auto* bytes = reinterpret_cast<const char*>(&cellBytes[line][first]);
         const std::string text = CommonUtil::sjisToUtf8C(bytes, static_cast<size_t>(i - first));
-        applyLabelStyle(*label, line, first);
+        applyLabelStyle(*label, config, line, first);
         label->setScale(scale);
         // A space is as wide as "-", so that spaced text keeps its rhythm.
         // The "-" is measured on a label of its own: writing it into the
@@ -99,9 +104,10 @@ const engine::Label& MsgCtrl::dashLabel(const engine::TTFConfig& config) {
 }
 
 void MsgCtrl::refresh() {
+    const engine::TTFConfig config = labelConfig();
     for (int l = 0; l < kMaxLines; ++l) {
         for (int c = 0; c < kMaxCells; ++c) {
-            if (labels[l][c] && labels[l][c]->isVisible()) applyLabelStyle(*labels[l][c], l, c);
+            if (labels[l][c] && labels[l][c]->isVisible()) applyLabelStyle(*labels[l][c], config, l, c);
         }
     }
 }
