@@ -132,7 +132,7 @@ TEST_F(NodeTree, ColourCascadesOnlyWhenEnabled) {
     a->setColor({255, 0, 0});
     EXPECT_EQ(b->getDisplayedColor(), Color3B::WHITE);
     a->setCascadeColorEnabled(true);
-    EXPECT_EQ(b->getDisplayedColor(), Color3B(255, 0, 0));
+    EXPECT_EQ(b->getDisplayedColor(), (Color3B{255, 0, 0}));
 }
 
 TEST_F(NodeTree, LifeCycleCallbacksReachTheSubtree) {
