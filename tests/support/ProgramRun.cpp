@@ -39,4 +39,17 @@ ProgramResult runCapturing(const std::string& commandLine, const std::filesystem
     return result;
 }
 
+ProgramResult runReadingOutput(const std::string& commandLine) {
+    ProgramResult result;
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
+    if (!pipe) return result;
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0)
+        result.out.append(chunk, n);
+    const int status = ::pclose(pipe);
+    result.exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 } // namespace testsupport

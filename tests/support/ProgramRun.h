@@ -22,4 +22,8 @@ std::string readWholeFile(const std::filesystem::path& path);
 // captured in files of `scratchDir`, and returns what it printed.
 ProgramResult runCapturing(const std::string& commandLine, const std::filesystem::path& scratchDir);
 
+// Runs `commandLine` through /bin/sh and returns what it wrote on standard
+// output (standard error is left as the command line directs it).
+ProgramResult runReadingOutput(const std::string& commandLine);
+
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/render/Image.h"
 #include "src/story/OpcodeMap.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -57,29 +58,16 @@ struct TicketRun {
 };
 
 std::string capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        out.append(chunk, n);
-    ::pclose(pipe);
-    return out;
+    return testsupport::runReadingOutput(command).out;
 }
 
 TicketRun play(int ticket, const std::string& args) {
     TicketRun run;
     const std::string command = std::string(VELMONT_TOOL_PATH) + " run " + script(ticket) + " --content " +
                                 kLocal + " --title 1 --nickname ユイ --tap-on-wait " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        run.raw.append(chunk, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto program = testsupport::runReadingOutput(command);
+    run.exitCode = program.exitCode;
+    run.raw = std::move(program.out);
     std::istringstream lines(run.raw);
     std::string line;
     while (std::getline(lines, line)) {

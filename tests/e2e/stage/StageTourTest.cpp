@@ -6,6 +6,7 @@
 // frames, takes screenshots at frames found in the first.
 #include "engine/render/Image.h"
 #include "server/GameServer.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -58,14 +59,9 @@ TourRun play(const std::string& args) {
     TourRun run;
     const std::string command = std::string(VELMONT_TOOL_PATH) + " run " + kScript + " --content " + kLocal +
                                 " --title 1 --tap-on-wait --choose 1 --choose 1 " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        run.raw.append(chunk, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto program = testsupport::runReadingOutput(command);
+    run.exitCode = program.exitCode;
+    run.raw = std::move(program.out);
     std::istringstream lines(run.raw);
     std::string line;
     while (std::getline(lines, line)) {

@@ -1,5 +1,6 @@
 // velmont-tool call and decode reply, run as a user runs them.
 #include "ServerHarness.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,9 @@ struct ToolRun {
 };
 
 ToolRun tool(const std::string& args) {
-    ToolRun run;
-    std::string command = std::string(VELMONT_TOOL_PATH) + " " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        run.out.append(chunk, n);
-    int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    auto program =
+        testsupport::runReadingOutput(std::string(VELMONT_TOOL_PATH) + " " + args + " 2>/dev/null");
+    return {program.exitCode, std::move(program.out)};
 }
 
 rapidjson::Document parse(const std::string& text) {

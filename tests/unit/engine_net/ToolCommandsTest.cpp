@@ -2,6 +2,7 @@
 #include "ContentServer.h"
 
 #include "engine/net/Manifest.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -25,21 +26,12 @@ struct ToolRun {
 
 ToolRun runTool(const std::string& args) {
     ToolRun run;
-    std::string command = std::string("'") + VELMONT_TOOL + "' " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::string line;
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            run.lines.push_back(line);
-            line.clear();
-        }
-    }
-    int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto program =
+        testsupport::runReadingOutput(testsupport::shellQuote(VELMONT_TOOL) + " " + args + " 2>/dev/null");
+    run.exitCode = program.exitCode;
+    std::istringstream out(program.out);
+    for (std::string line; std::getline(out, line);)
+        run.lines.push_back(line);
     return run;
 }
 
