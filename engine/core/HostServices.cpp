@@ -24,6 +24,11 @@ HostServices*& installed() {
 }
 } // namespace
 
+bool HostServices::openUrl(const std::string& url, std::string* error) {
+    if (error) *error = "no system browser in this host (" + url.substr(0, 64) + ")";
+    return false;
+}
+
 HostServices& HostServices::current() {
     static QuietHostServices quiet;
     HostServices* s = installed();

@@ -22,6 +22,10 @@ public:
     virtual std::string clipboardText() const = 0;
     virtual void startTextInput() {}
     virtual void stopTextInput() {}
+    // Hands an http or https address to the system browser (the window host
+    // starts the desktop's opener detached; the headless host records it).
+    // False, with `error` set, for any other address or when no opener runs.
+    virtual bool openUrl(const std::string& url, std::string* error);
 
     // The host that runs now; never null (a host that has not installed its
     // own gets a quiet one that answers every dialog with -1 and keeps the
