@@ -5,6 +5,7 @@
 
 namespace {
 engine::HttpClient* overrideClient = nullptr;
+uint64_t lastSentId = 0;
 
 engine::HttpClient& client() {
     return overrideClient ? *overrideClient : engine::HttpClient::instance();
@@ -15,6 +16,14 @@ constexpr const char* kRequestTag = "MyTag";
 
 void NetConnection::setHttpClient(engine::HttpClient* httpClient) {
     overrideClient = httpClient;
+}
+
+uint64_t NetConnection::lastRequestId() {
+    return lastSentId;
+}
+
+void NetConnection::cancel(uint64_t id) {
+    client().cancel(id);
 }
 
 std::string NetConnection::escapePath(const std::string& text, bool keepSlashes) {
@@ -43,7 +52,7 @@ void NetConnection::request(const std::string& category, const std::string& acti
     request.body = body;
     request.tag = kRequestTag;
     request.useCookies = true;
-    client().send(std::move(request), std::move(callback));
+    lastSentId = client().send(std::move(request), std::move(callback));
 }
 
 void NetConnection::requestContents(const std::string& path, ResponseCallback callback) {
@@ -52,5 +61,5 @@ void NetConnection::requestContents(const std::string& path, ResponseCallback ca
     request.url = Config::contUrl + "/" + escapePath(path, true);
     request.tag = kRequestTag;
     request.useCookies = true;
-    client().send(std::move(request), std::move(callback));
+    lastSentId = client().send(std::move(request), std::move(callback));
 }

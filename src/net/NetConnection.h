@@ -2,6 +2,7 @@
 
 #include "engine/net/HttpResponse.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,13 @@ public:
                         ResponseCallback callback);
     // GET of Config::contUrl + "/" + path.
     static void requestContents(const std::string& path, ResponseCallback callback);
+
+    // The id of the request sent last (0 before the first), so that a caller
+    // can cancel what an operation sent without every operation returning it.
+    static uint64_t lastRequestId();
+    // After this, that request's callback never runs; unknown or finished ids
+    // are ignored.
+    static void cancel(uint64_t id);
 
     // The client used (the program's by default); tests may give their own.
     static void setHttpClient(engine::HttpClient* client);

@@ -6,6 +6,9 @@
 #ifndef VELMONT_TERMS_PAGE_URL
 #define VELMONT_TERMS_PAGE_URL ""
 #endif
+#ifndef VELMONT_STORE_PAGE_URL
+#define VELMONT_STORE_PAGE_URL ""
+#endif
 #ifndef VELMONT_ATTRIBUTION_APP_TOKEN
 #define VELMONT_ATTRIBUTION_APP_TOKEN ""
 #endif
@@ -34,6 +37,7 @@ bool isAlnum(char c) {
 ServiceSettings ServiceSettings::defaults() {
     ServiceSettings s;
     s.termsPageUrl = VELMONT_TERMS_PAGE_URL;
+    s.storePageUrl = VELMONT_STORE_PAGE_URL;
     s.attributionAppToken = VELMONT_ATTRIBUTION_APP_TOKEN;
     s.attributionLaunchEventToken = VELMONT_ATTRIBUTION_LAUNCH_EVENT;
     s.attributionTutorialEventToken = VELMONT_ATTRIBUTION_TUTORIAL_EVENT;
@@ -43,6 +47,7 @@ ServiceSettings ServiceSettings::defaults() {
 ServiceSettings ServiceSettings::fromEnvironment() {
     ServiceSettings s = defaults();
     overrideFrom("VELMONT_TERMS_PAGE_URL", s.termsPageUrl);
+    overrideFrom("VELMONT_STORE_PAGE_URL", s.storePageUrl);
     overrideFrom("VELMONT_ATTRIBUTION_APP_TOKEN", s.attributionAppToken);
     overrideFrom("VELMONT_ATTRIBUTION_LAUNCH_EVENT", s.attributionLaunchEventToken);
     overrideFrom("VELMONT_ATTRIBUTION_TUTORIAL_EVENT", s.attributionTutorialEventToken);
@@ -52,6 +57,13 @@ ServiceSettings ServiceSettings::fromEnvironment() {
 ServiceSettings& ServiceSettings::instance() {
     static ServiceSettings settings = fromEnvironment();
     return settings;
+}
+
+std::string ServiceSettings::storePageAddress(const std::string& appUrl) const {
+    if (storePageUrl.rfind("http://", 0) == 0 || storePageUrl.rfind("https://", 0) == 0) return storePageUrl;
+    std::string path = storePageUrl;
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+    return appUrl + "/" + path;
 }
 
 bool ServiceSettings::isValidAppToken(const std::string& token) {

@@ -1,0 +1,63 @@
+// The phase -> scene table of AppUtil::changeScene. A phase whose scene is
+// written gets its factory here; until then it shows a placeholder named
+// like the scene it stands for.
+#include "src/scenes/AppUtil.h"
+#include "src/scenes/PlaceholderScene.h"
+
+#include "src/data/GlobalData.h"
+
+#include <array>
+
+namespace {
+using Factory = std::shared_ptr<engine::Scene> (*)();
+
+struct PhaseScene {
+    int phase;
+    const char* className;
+    Factory create; // null: placeholder
+};
+
+const std::array<PhaseScene, 16> kPhaseScenes{{
+    {GlobalData::PHASE_LOADING, "LoadingScene", nullptr},
+    {GlobalData::PHASE_TITLE, "TitleScene", nullptr},
+    {GlobalData::PHASE_TAKE_OVER, "TakeOverScene", nullptr},
+    {GlobalData::PHASE_MY_PAGE, "MyPageScene", nullptr},
+    {GlobalData::PHASE_MENU, "MenuScene", nullptr},
+    {GlobalData::PHASE_SUB_LOADING, "SubLoadingScene", nullptr},
+    {GlobalData::PHASE_STORY_PLAY, "VelmontScene", nullptr},
+    {GlobalData::PHASE_STORY_MAP, "StoryMapScene", nullptr},
+    {GlobalData::PHASE_EVENT_STORY_MAP, "EventStoryMapScene", nullptr},
+    {GlobalData::PHASE_HELP_TOP, "HelpTopScene", nullptr},
+    {GlobalData::PHASE_HELP_ITEM, "HelpItemScene", nullptr},
+    {GlobalData::PHASE_HELP_DETAIL, "HelpDetailScene", nullptr},
+    {GlobalData::PHASE_NEWS_TOP, "NewsTopScene", nullptr},
+    {GlobalData::PHASE_WEB_VIEW, "WebViewScene", nullptr},
+    {GlobalData::PHASE_TUTORIAL, "TutorialScene", nullptr},
+    {GlobalData::PHASE_CACHE_CLEAR, "CacheClearScene", nullptr},
+}};
+
+const PhaseScene* find(int phase) {
+    for (const auto& entry : kPhaseScenes) {
+        if (entry.phase == phase) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+std::string AppUtil::sceneClassName(int phase) {
+    const auto* entry = find(phase);
+    return entry ? entry->className : "";
+}
+
+std::shared_ptr<engine::Scene> AppUtil::createScene(int phase) {
+    const auto* entry = find(phase);
+    if (!entry) {
+        return nullptr;
+    }
+    if (entry->create) {
+        return entry->create();
+    }
+    return PlaceholderScene::create(entry->phase, entry->className);
+}
