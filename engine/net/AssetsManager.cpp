@@ -211,6 +211,12 @@ struct AssetsManager::Core : std::enable_shared_from_this<AssetsManager::Core> {
     TaskQueue* queue = nullptr;
     std::atomic<bool> cancelled{false};
     std::atomic<int> maxConcurrent{kDefaultMaxConcurrentTasks};
+    std::string baseUrl; // guarded by `mutex`
+
+    std::string resolve(const std::string& address) const {
+        std::lock_guard lock(mutex);
+        return Manifest::resolveUrl(baseUrl, address);
+    }
 
     mutable std::mutex mutex;
     bool alive = true;
@@ -465,7 +471,7 @@ bool AssetsManager::Core::downloadAll(std::vector<std::pair<std::string, Manifes
     auto startJob = [&](const std::string& path, const Manifest::Asset& asset) {
         auto job = std::make_shared<Job>(path, asset, filesDir + path);
         HttpRequest request;
-        request.url = remote.assetUrl(path);
+        request.url = resolve(remote.assetUrl(path));
         request.bodySink = [job](long status, std::string_view chunk) {
             if (status < 200 || status >= 300) return false;
             if (job->sink.written() + static_cast<int64_t>(chunk.size()) > job->asset.size) {
@@ -611,11 +617,11 @@ void AssetsManager::Core::run(bool retryOnly) {
         local = std::move(*loaded);
 
         if (!local.remoteVersionUrl().empty()) {
-            auto reply = fetch(local.remoteVersionUrl());
+            const std::string versionUrl = resolve(local.remoteVersionUrl());
+            auto reply = fetch(versionUrl);
             if (!reply) return; // cancelled
             if (!reply->succeeded()) {
-                emit(Code::ManifestDownloadFailed, kVersionId,
-                     describeFailure(*reply, local.remoteVersionUrl()));
+                emit(Code::ManifestDownloadFailed, kVersionId, describeFailure(*reply, versionUrl));
                 return;
             }
             auto version = Manifest::parse(reply->body, &error, true);
@@ -633,11 +639,11 @@ void AssetsManager::Core::run(bool retryOnly) {
             emit(Code::ManifestDownloadFailed, kManifestId, "the local manifest names no remote manifest");
             return;
         }
-        auto reply = fetch(local.remoteManifestUrl());
+        const std::string manifestUrl = resolve(local.remoteManifestUrl());
+        auto reply = fetch(manifestUrl);
         if (!reply) return;
         if (!reply->succeeded()) {
-            emit(Code::ManifestDownloadFailed, kManifestId,
-                 describeFailure(*reply, local.remoteManifestUrl()));
+            emit(Code::ManifestDownloadFailed, kManifestId, describeFailure(*reply, manifestUrl));
             return;
         }
         auto remote = Manifest::parse(reply->body, &error);
@@ -716,7 +722,8 @@ void AssetsManager::Core::run(bool retryOnly) {
         if (!staysInside(storage, path)) {
             refusal = "the storage holds a link or a file on the way to " + path;
         } else if (fs::is_directory(fs::symlink_status(storage + path, ec))) {
-            // It may hold what other manifests own (a title's folder): never replaced.
+            // It may hold what other manifests own (a title's folder): never
+            // replaced.
             refusal = "the asset " + path + " would replace a folder of the storage";
         }
         if (!refusal.empty()) {
@@ -737,7 +744,8 @@ void AssetsManager::Core::run(bool retryOnly) {
             continue;
         }
         fs::remove(staged, ec);
-        if (hasContent(storage + path, asset)) { // already right (a copied tree, an earlier commit)
+        if (hasContent(storage + path,
+                       asset)) { // already right (a copied tree, an earlier commit)
             ++doneFiles;
             doneBytes += asset.size;
             continue;
@@ -856,6 +864,11 @@ bool AssetsManager::downloadFailedAssets() {
     }
     start(true);
     return true;
+}
+
+void AssetsManager::setBaseUrl(std::string url) {
+    std::lock_guard lock(core_->mutex);
+    core_->baseUrl = std::move(url);
 }
 
 void AssetsManager::setMaxConcurrentTasks(int count) {

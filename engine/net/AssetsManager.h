@@ -90,6 +90,10 @@ public:
     // the update. False (and nothing starts) when there is nothing to retry.
     bool downloadFailedAssets();
 
+    // The content base address against which the manifests' relative
+    // addresses are read (Manifest::resolveUrl). Set before update().
+    void setBaseUrl(std::string url);
+
     void setMaxConcurrentTasks(int count);
     bool isRunning() const;
     std::vector<std::string> failedAssets() const;

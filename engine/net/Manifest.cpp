@@ -214,6 +214,25 @@ std::string Manifest::assetUrl(const std::string& path) const {
     return url;
 }
 
+std::string Manifest::resolveUrl(std::string_view base, std::string_view address) {
+    const size_t scheme = address.find("://");
+    if (base.empty() || (scheme != std::string_view::npos && address.find('/') > scheme))
+        return std::string(address);
+    if (!address.empty() && address.front() == '/') {
+        const size_t baseScheme = base.find("://");
+        const size_t hostEnd =
+            baseScheme == std::string_view::npos ? std::string_view::npos : base.find('/', baseScheme + 3);
+        return std::string(base.substr(0, hostEnd)) + std::string(address);
+    }
+    while (address.substr(0, 2) == "./")
+        address.remove_prefix(2);
+    if (address == ".") address = {};
+    std::string url(base);
+    if (url.back() != '/') url.push_back('/');
+    url += address;
+    return url;
+}
+
 int Manifest::compareVersions(std::string_view a, std::string_view b) {
     auto isNumber = [](std::string_view s) {
         if (s.empty() || s.size() > 18) return false;

@@ -52,6 +52,14 @@ public:
     // then the path with every byte outside [A-Za-z0-9-._~/] percent-encoded.
     std::string assetUrl(const std::string& path) const;
 
+    // An address of a manifest made absolute. One with a scheme ("http://")
+    // stays as it is; a relative one ("c001/", "./manifest_a.json") is read
+    // against `base`, the content base address, so that a manifest published
+    // with relative addresses works wherever the content is served; one
+    // starting with '/' keeps only the base's scheme and host. Leading "./"
+    // parts are dropped. With an empty base nothing changes.
+    static std::string resolveUrl(std::string_view base, std::string_view address);
+
     static bool isValidAssetPath(std::string_view path);
     // Dotted versions compare part by part, numerically where both parts
     // are numbers ("1.10" > "1.9"); <0, 0, >0.

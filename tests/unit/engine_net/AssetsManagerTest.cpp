@@ -396,3 +396,41 @@ TEST_F(AssetsManagerTest, AKilledUpdateIsResumedWithoutRefetchingFinishedAssets)
 }
 
 } // namespace
+
+// Content published with relative addresses works at whatever address it is
+// served: the installed copy keeps them relative, so the next update comes
+// from where the content has moved to.
+TEST_F(AssetsManagerTest, RelativeAddressesFollowTheContentBase) {
+    auto relative = [](engine::Manifest& m) {
+        m.setPackageUrl("./");
+        m.setRemoteManifestUrl("manifest.json");
+        m.setRemoteVersionUrl("./version.json");
+    };
+    engine::Manifest first;
+    first.setVersion("bootstrap");
+    relative(first);
+    std::ofstream(packaged) << first.toJson();
+
+    auto serve = [&](const std::string& folder, const std::string& version, const Content& content) {
+        engine::Manifest m = manifestOf(version, content);
+        relative(m);
+        for (const auto& [path, data] : content)
+            server.put(folder + path, data);
+        server.put(folder + "manifest.json", m.toJson());
+        server.put(folder + "version.json", m.toVersionJson());
+    };
+    serve("", "1", kVersion1);
+    auto manager = makeManager();
+    manager->setBaseUrl(server.url(""));
+    ASSERT_EQ(runUntilDone(*manager), static_cast<int>(Code::UpdateFinished)) << events.back().message;
+    EXPECT_EQ(storedContent(), kVersion1);
+
+    serve("moved/", "2", kVersion2);
+    auto next = makeManager();
+    next->setBaseUrl(server.url("moved"));
+    ASSERT_EQ(runUntilDone(*next), static_cast<int>(Code::UpdateFinished)) << events.back().message;
+    EXPECT_EQ(storedContent(), kVersion2);
+    EXPECT_EQ(server.requests("moved/version.json"), 1);
+    EXPECT_EQ(server.requests("moved/sound/bgm/bgm_501.mp3"), 1);
+    EXPECT_EQ(server.requests("version.json"), 1); // only the first run asked the old place
+}

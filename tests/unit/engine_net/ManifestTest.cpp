@@ -116,3 +116,31 @@ TEST(Manifest, VersionsCompareByNumberedParts) {
 }
 
 } // namespace
+
+TEST(Manifest, RelativeAddressesAreReadAgainstTheContentBase) {
+    struct Case {
+        const char* base;
+        const char* address;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:4711/content", "c001/manifest_a_001.json",
+         "http://127.0.0.1:4711/content/c001/manifest_a_001.json"},
+        {"http://127.0.0.1:4711/content/", "./manifest_a.json",
+         "http://127.0.0.1:4711/content/manifest_a.json"},
+        {"http://127.0.0.1:4711/content", "./", "http://127.0.0.1:4711/content/"},
+        {"http://127.0.0.1:4711/content", ".", "http://127.0.0.1:4711/content/"},
+        {"http://127.0.0.1:4711/content", "/other/version.json", "http://127.0.0.1:4711/other/version.json"},
+        {"http://127.0.0.1:4711/content", "https://cdn.example.net/a.json", "https://cdn.example.net/a.json"},
+        // "://" after the first '/' is part of a path, not a scheme.
+        {"http://h/content", "c001/x://y", "http://h/content/c001/x://y"},
+        {"", "c001/manifest_a_001.json", "c001/manifest_a_001.json"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Manifest::resolveUrl(c.base, c.address), c.expected) << c.base << " + " << c.address;
+
+    Manifest m;
+    m.setPackageUrl("./");
+    EXPECT_EQ(Manifest::resolveUrl("http://h:1/content", m.assetUrl("images/a b.png")),
+              "http://h:1/content/images/a%20b.png");
+}
