@@ -95,6 +95,9 @@ void GameServer::installRoutes() {
     http.Get("/application/Index/maintenance", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(WebPages::maintenance(), kHtml);
     });
+    http.Get("/application/index/store", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(WebPages::store(), kHtml);
+    });
     http.Get("/application/news/detail", [this](const httplib::Request& req, httplib::Response& res) {
         int newsId = 0;
         if (req.has_param("news_id")) {

@@ -46,6 +46,11 @@ std::string WebPages::maintenance() {
                 "<a class=\"button\" href=\"flwk:exit\">アプリを終了する</a>");
 }
 
+std::string WebPages::store() {
+    return page("アプリの更新", "<h1>新しいバージョンがあります</h1>"
+                                "<p>アプリを更新してから遊んでください。</p>");
+}
+
 std::string WebPages::newsDetail(const MasterData& master, int newsId, const std::string& now) {
     const char* back = "<a class=\"button\" href=\"flwk:return\">戻る</a>";
     auto it = master.news().find(newsId);

@@ -12,6 +12,8 @@ class WebPages {
 public:
     static std::string dummy();
     static std::string maintenance();
+    // Where an app too old for the server is sent to get the new version.
+    static std::string store();
     // The news item `newsId`, or a "not found" page; always with a way back.
     static std::string newsDetail(const MasterData& master, int newsId, const std::string& now);
     static std::string escapeHtml(const std::string& text);

@@ -62,7 +62,9 @@ ServiceSettings& ServiceSettings::instance() {
 std::string ServiceSettings::storePageAddress(const std::string& appUrl) const {
     if (storePageUrl.rfind("http://", 0) == 0 || storePageUrl.rfind("https://", 0) == 0) return storePageUrl;
     std::string path = storePageUrl;
-    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+    while (!path.empty() && path.front() == '/') {
+        path.erase(0, 1);
+    }
     return appUrl + "/" + path;
 }
 
