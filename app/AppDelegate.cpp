@@ -105,8 +105,8 @@ void AppDelegate::applicationWillEnterForeground() {
     if (musicMayPlay()) {
         AudioHelper::getInstance()->resumeBGM();
     }
-    if (NativeBridge::isOtherAudioPlaying()) {
-        NativeBridge::setCategoryAmbient();
+    if (platform::NativeBridge::isOtherAudioPlaying()) {
+        platform::NativeBridge::setCategoryAmbient();
     }
     AppUtil::onResume();
     platform::InstallAttribution::instance().resume();
