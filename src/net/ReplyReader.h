@@ -6,8 +6,11 @@
 
 #include <rapidjson/document.h>
 
+#include "src/platform/CommonUtil.h"
+
 // The decoding rules every reply body shares: a member of the wrong JSON
-// type is skipped and leaves its field as it was; lists are read in array
+// type is skipped and leaves its field as it was; integers are read as the
+// records read them (a number or a numeric string, "3" reads 3); lists are read in array
 // order into fresh records; maps store each record under its id − 1, so the
 // last of two equal ids wins.
 class ReplyReader {
@@ -20,7 +23,7 @@ public:
 
     static void readInt(const rapidjson::Value& object, const char* key, int& out) {
         const auto* v = member(object, key);
-        if (v && v->IsInt()) out = v->GetInt();
+        if (v && (v->IsNumber() || v->IsString())) out = CommonUtil::getInt(*v);
     }
 
     static void readString(const rapidjson::Value& object, const char* key, std::string& out) {

@@ -166,8 +166,37 @@ TEST(NetReaders, WrongJsonTypesAreSkipped) {
     auto help = decode("getHelpList", R"({"service_status_code":200,"body":{"help_id":1}})");
     EXPECT_EQ(json(help.bodyJson)["help_map"].MemberCount(), 0u);
     auto agreement =
-        decode("updateAgreement", R"({"service_status_code":200,"body":{"agreement_version":"3"}})");
+        decode("updateAgreement", R"({"service_status_code":200,"body":{"agreement_version":[3]}})");
     EXPECT_EQ(json(agreement.bodyJson)["agreement_version"].GetInt(), 0);
+}
+
+TEST(NetReaders, NumbersSentAsStringsReadAsTheRecordsReadThem) {
+    struct Case {
+        const char* operation;
+        const char* body;
+        const char* key; // the member of the printed body
+        int expected;
+    };
+    const Case cases[] = {
+        {"updateAgreement", R"({"agreement_version":"3"})", "agreement_version", 3},
+        {"updateAgreement", R"({"agreement_version":3})", "agreement_version", 3},
+        {"updateAgreement", R"({"agreement_version":3.7})", "agreement_version", 3},
+        {"regist", R"({"user_id":1,"agreement_version":"2"})", "agreement_version", 2},
+        {"useCode", R"({"user_id":1,"agreement_version":" 4"})", "agreement_version", 4},
+        {"login", R"({"login":"1"})", "login", 1},
+        {"login", R"({"login":"-1"})", "login", -1},
+        {"login", R"({"login":"99999999999"})", "login", 2147483647},
+        {"login", R"({"login":"x"})", "login", 0},
+        {"login", R"({"login":true})", "login", 0},
+        {"login", R"({"login":null})", "login", 0},
+    };
+    for (const auto& c : cases) {
+        std::string reply = std::string(R"({"service_status_code":200,"body":)") + c.body + "}";
+        auto out = decode(c.operation, reply);
+        auto body = json(out.bodyJson);
+        ASSERT_TRUE(body.IsObject() && body.HasMember(c.key)) << c.operation << " " << c.body;
+        EXPECT_EQ(body[c.key].GetInt(), c.expected) << c.operation << " " << c.body;
+    }
 }
 
 TEST(NetReaders, MapsAreKeyedByIdMinusOneAndTheLastDuplicateWins) {
