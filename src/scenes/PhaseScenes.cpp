@@ -3,6 +3,7 @@
 // like the scene it stands for.
 #include "src/scenes/AppUtil.h"
 #include "src/scenes/PlaceholderScene.h"
+#include "src/scenes/VelmontScene.h"
 
 #include "src/data/GlobalData.h"
 
@@ -24,7 +25,7 @@ const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_MY_PAGE, "MyPageScene", nullptr},
     {GlobalData::PHASE_MENU, "MenuScene", nullptr},
     {GlobalData::PHASE_SUB_LOADING, "SubLoadingScene", nullptr},
-    {GlobalData::PHASE_STORY_PLAY, "VelmontScene", nullptr},
+    {GlobalData::PHASE_STORY_PLAY, "VelmontScene", &VelmontScene::createScene},
     {GlobalData::PHASE_STORY_MAP, "StoryMapScene", nullptr},
     {GlobalData::PHASE_EVENT_STORY_MAP, "EventStoryMapScene", nullptr},
     {GlobalData::PHASE_HELP_TOP, "HelpTopScene", nullptr},

@@ -1,0 +1,257 @@
+#include "src/scenes/ChapterDialogLayer.h"
+
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/core/Log.h"
+#include "engine/layout/LayoutLoader.h"
+#include "engine/render/ColorLayer.h"
+#include "engine/render/Label.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Widget.h"
+#include "src/data/GlobalData.h"
+#include "src/story/AudioHelper.h"
+#include "src/story/StageProgress.h"
+
+namespace {
+
+constexpr float kScaleSeconds = 0.25f;
+constexpr float kOpenStep = 1.0f / 16;
+constexpr float kCloseStep = 1.0f / 17;
+constexpr engine::Color4B kDimColor{0, 0, 0, 192};
+
+std::string layoutFile(const std::string& kind) {
+    std::string file = ChapterDialogLayer::kLayoutFormat;
+    return file.replace(file.find("%s"), 2, kind);
+}
+
+// The text of a layout's label or text node; null for other nodes.
+const std::string* nodeText(engine::Node* node) {
+    if (auto* text = dynamic_cast<engine::ui::Text*>(node)) return &text->getString();
+    if (auto* label = dynamic_cast<engine::Label*>(node)) return &label->getString();
+    return nullptr;
+}
+
+void setNodeText(engine::Node* node, const std::string& value) {
+    if (auto* text = dynamic_cast<engine::ui::Text*>(node)) {
+        text->setString(value);
+    } else if (auto* label = dynamic_cast<engine::Label*>(node)) {
+        label->setString(value);
+    }
+}
+
+std::string routeName(const Chapter& chapter, int route) {
+    auto it = chapter.name.find(route);
+    return it == chapter.name.end() ? std::string() : it->second;
+}
+
+// The name of the character in the global state; nothing for none (an
+// event chapter) or one the master data lacks.
+std::optional<std::string> characterName() {
+    const GlobalData& global = *GlobalData::getGlobalData();
+    if (global.characterId == 0) return std::nullopt;
+    auto it = global.characterMap.find(global.characterId - 1);
+    if (it == global.characterMap.end()) return std::nullopt;
+    return it->second.name;
+}
+
+} // namespace
+
+std::shared_ptr<ChapterDialogLayer> ChapterDialogLayer::create() {
+    return std::make_shared<ChapterDialogLayer>();
+}
+
+ChapterDialogLayer::~ChapterDialogLayer() {
+    removeListeners();
+}
+
+std::string ChapterDialogLayer::kindFor(int finishedChapterId, int prologueEndChapterId, int nextChapterId,
+                                        bool nextHasProgress) {
+    if (finishedChapterId != 0 && finishedChapterId == prologueEndChapterId) return kKindPrologueEnd;
+    if (nextChapterId == 0) return kKindLast;
+    return nextHasProgress ? kKindNextOpen : kKindNextLocked;
+}
+
+std::string ChapterDialogLayer::fillFormat(const std::string& format, const std::string& value) {
+    const auto at = format.find("%s");
+    if (at == std::string::npos) return format;
+    std::string text = format;
+    text.replace(at, 2, value);
+    return text;
+}
+
+void ChapterDialogLayer::disp(std::function<void(int)> callback, const std::string& kind,
+                              const Chapter* finished, int finishedRoute, const Chapter* next,
+                              int nextRoute) {
+    callback_ = std::move(callback);
+    finished_ = finished ? std::optional<Chapter>(*finished) : std::nullopt;
+    finishedRoute_ = finishedRoute;
+    next_ = next ? std::optional<Chapter>(*next) : std::nullopt;
+    nextRoute_ = nextRoute;
+    change(kind);
+    runScale(true);
+    installListeners();
+    scheduleUpdate();
+}
+
+void ChapterDialogLayer::change(const std::string& kind) {
+    flags_ = 0;
+    kind_ = kind;
+    if (root_) root_->removeFromParent();
+    if (dim_) dim_->removeFromParent();
+    buildContent();
+    state_ = STATE_OPENING;
+    progress_ = 0;
+    step_ = kOpenStep;
+}
+
+void ChapterDialogLayer::buildContent() {
+    root_ = engine::LayoutLoader::createNode(layoutFile(kind_));
+    if (!root_) {
+        // The loader logged why; an empty dialog still closes on nothing, so
+        // the reader is not stuck: the back key acts as cancel.
+        root_ = engine::Node::create();
+        flags_ |= kCancel;
+    }
+    root_->setPosition(engine::Vec2());
+    addChild(root_, 0);
+    const engine::Size visible = engine::Director::instance().getVisibleSize();
+    const engine::Vec2 origin = engine::Director::instance().getVisibleOrigin();
+    dim_ = engine::ColorLayer::create(kDimColor, visible.width, visible.height);
+    dim_->setPosition(origin);
+    addChild(dim_, -1);
+
+    wireButton("bt_close", kClose);
+    wireButton("bt_ok", kOk);
+    wireButton("bt_cancel", kCancel);
+    wireButton("bt_next", kNext);
+    wireButton("bt_story_map", kStoryMap);
+    wireButton("bt_continue", kContinue);
+    fillLabels();
+}
+
+void ChapterDialogLayer::wireButton(const char* name, int bit) {
+    auto button = std::dynamic_pointer_cast<engine::ui::Widget>(root_->findChildByNameRecursive(name));
+    if (!button) return;
+    flags_ |= bit;
+    button->setTouchEnabled(true);
+    button->addTouchEventListener([this, bit](engine::ui::Widget*, engine::ui::Widget::TouchEventType type) {
+        if (type != engine::ui::Widget::TouchEventType::Ended || state_ != STATE_IDLE) return;
+        AudioHelper::getInstance()->playSE(1, 0);
+        if (bit == kCancel) {
+            pressCancel();
+        } else {
+            close(bit);
+        }
+    });
+}
+
+void ChapterDialogLayer::pressCancel() {
+    if (finished_) {
+        change(kKindNextLocked);
+    } else {
+        close(kCancel);
+    }
+}
+
+void ChapterDialogLayer::fillLabels() {
+    const auto fill = [this](const char* name, const std::optional<std::string>& value) {
+        if (!value) return;
+        auto node = root_->findChildByNameRecursive(name);
+        if (const std::string* format = nodeText(node.get()))
+            setNodeText(node.get(), fillFormat(*format, *value));
+    };
+    const auto character = characterName();
+    fill("label_character_name", character);
+    fill("label_next_character_name", character);
+    if (finished_) fill("label_chapter_name", routeName(*finished_, finishedRoute_));
+    if (next_) fill("label_next_chapter_name", routeName(*next_, nextRoute_));
+}
+
+// The layout grows out of (or shrinks into) the centre of the visible area.
+void ChapterDialogLayer::runScale(bool opening) {
+    const auto& director = engine::Director::instance();
+    const engine::Size visible = director.getVisibleSize();
+    const engine::Vec2 centre(visible.width / 2, visible.height / 2);
+    root_->stopAllActions();
+    if (opening) {
+        root_->setScale(0);
+        root_->setPosition(centre);
+        root_->runAction(engine::Spawn::create(engine::ScaleTo::create(kScaleSeconds, 1.0f),
+                                               engine::MoveTo::create(kScaleSeconds, engine::Vec2())));
+    } else {
+        root_->setScale(1);
+        root_->runAction(engine::Spawn::create(engine::ScaleTo::create(kScaleSeconds, 0.0f),
+                                               engine::MoveTo::create(kScaleSeconds, centre)));
+    }
+}
+
+// Every touch that reaches the dialog stops here (its buttons sit above it
+// in the scene graph and hear first); the back key is the cancel button,
+// when the layout has one, and only while the dialog waits for the reader.
+void ChapterDialogLayer::installListeners() {
+    removeListeners();
+    auto& dispatcher = engine::Director::instance().getEventDispatcher();
+    touchListener_ = engine::EventListenerTouchOneByOne::create();
+    touchListener_->setSwallowTouches(true);
+    touchListener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
+    keyListener_ = engine::EventListenerKeyboard::create();
+    keyListener_->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
+        if (key != engine::KeyCode::Back || (flags_ & kCancel) == 0 || state_ != STATE_IDLE) return;
+        AudioHelper::getInstance()->playSE(1, 0);
+        pressCancel();
+    };
+    dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
+}
+
+void ChapterDialogLayer::removeListeners() {
+    if (engine::Director::isAlive()) {
+        auto& dispatcher = engine::Director::instance().getEventDispatcher();
+        if (touchListener_) dispatcher.removeEventListener(touchListener_);
+        if (keyListener_) dispatcher.removeEventListener(keyListener_);
+    }
+    touchListener_.reset();
+    keyListener_.reset();
+}
+
+void ChapterDialogLayer::close(int result) {
+    if (result == 0 || state_ != STATE_IDLE || !root_) return;
+    state_ = STATE_CLOSING;
+    result_ = result;
+    progress_ = 0;
+    step_ = kCloseStep;
+    runScale(false);
+}
+
+void ChapterDialogLayer::update(float) {
+    switch (state_) {
+    case STATE_OPENING:
+        progress_ += step_;
+        if (stage_progress::reachedOne(progress_)) state_ = STATE_IDLE;
+        break;
+    case STATE_CLOSING:
+        progress_ += step_;
+        if (stage_progress::reachedOne(progress_)) finishClosing();
+        break;
+    default: break;
+    }
+}
+
+void ChapterDialogLayer::finishClosing() {
+    state_ = STATE_CLOSED;
+    unscheduleUpdate();
+    removeListeners();
+    // The callback may drop the opener's reference; stay alive until out of the tree.
+    const auto self = sharedFromThis();
+    const auto report = std::move(callback_);
+    callback_ = nullptr;
+    if (report) report(result_);
+    removeFromParent();
+}
+
+void ChapterDialogLayer::onExit() {
+    removeListeners();
+    engine::Layer::onExit();
+}
