@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/PendingWork.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TaskQueue.h"
 #include "engine/core/TransitionScene.h"
@@ -104,6 +105,9 @@ void Director::applyPendingScene() {
 
 void Director::tick(float dt) {
     ++frames_;
+    // Libraries with an event loop of their own (the browser engine) move
+    // first, so what they finished reaches the game in this frame.
+    PendingWork::runPumps();
     TaskQueue::main().drain();
     applyPendingScene();
     actionManager_.update(dt);
