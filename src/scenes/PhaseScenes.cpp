@@ -2,7 +2,9 @@
 // written gets its factory here; until then it shows a placeholder named
 // like the scene it stands for.
 #include "src/scenes/AppUtil.h"
+#include "src/scenes/LoadingScene.h"
 #include "src/scenes/PlaceholderScene.h"
+#include "src/scenes/SubLoadingScene.h"
 #include "src/scenes/VelmontScene.h"
 
 #include "src/data/GlobalData.h"
@@ -19,12 +21,12 @@ struct PhaseScene {
 };
 
 const std::array<PhaseScene, 16> kPhaseScenes{{
-    {GlobalData::PHASE_LOADING, "LoadingScene", nullptr},
+    {GlobalData::PHASE_LOADING, "LoadingScene", &LoadingScene::createScene},
     {GlobalData::PHASE_TITLE, "TitleScene", nullptr},
     {GlobalData::PHASE_TAKE_OVER, "TakeOverScene", nullptr},
     {GlobalData::PHASE_MY_PAGE, "MyPageScene", nullptr},
     {GlobalData::PHASE_MENU, "MenuScene", nullptr},
-    {GlobalData::PHASE_SUB_LOADING, "SubLoadingScene", nullptr},
+    {GlobalData::PHASE_SUB_LOADING, "SubLoadingScene", &SubLoadingScene::createScene},
     {GlobalData::PHASE_STORY_PLAY, "VelmontScene", &VelmontScene::createScene},
     {GlobalData::PHASE_STORY_MAP, "StoryMapScene", nullptr},
     {GlobalData::PHASE_EVENT_STORY_MAP, "EventStoryMapScene", nullptr},
