@@ -2,6 +2,9 @@
 
 #include "engine/core/TaskQueue.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace engine {
 
 namespace {
@@ -24,7 +27,34 @@ HostServices*& installed() {
 }
 } // namespace
 
+bool HostServices::isBrowserAddress(const std::string& url, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    // The address is shown in messages only in part: it may be long or odd.
+    const std::string shown = url.substr(0, 64);
+    std::string_view rest;
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+        if (url.size() < scheme.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < scheme.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(url[i])) == scheme[i];
+        if (same) rest = std::string_view(url).substr(scheme.size());
+    }
+    if (rest.data() == nullptr)
+        return fail("only http and https addresses open in the browser, not '" + shown + "'");
+    if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#')
+        return fail("the address '" + shown + "' names no host");
+    for (const char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return fail("the address '" + shown + "' holds a control character");
+    }
+    return true;
+}
+
 bool HostServices::openUrl(const std::string& url, std::string* error) {
+    if (!isBrowserAddress(url, error)) return false;
     if (error) *error = "no system browser in this host (" + url.substr(0, 64) + ")";
     return false;
 }

@@ -26,6 +26,10 @@ public:
     // starts the desktop's opener detached; the headless host records it).
     // False, with `error` set, for any other address or when no opener runs.
     virtual bool openUrl(const std::string& url, std::string* error);
+    // Whether `url` may go to the system browser: "http://" or "https://"
+    // (any case) with a host, and no control characters. False with `error`
+    // saying why.
+    static bool isBrowserAddress(const std::string& url, std::string* error);
 
     // The host that runs now; never null (a host that has not installed its
     // own gets a quiet one that answers every dialog with -1 and keeps the

@@ -11,7 +11,8 @@ constexpr const char* kUsage =
     "usage: velmont-tool run FILE.bin [--nickname TEXT] [--title N] [--sflag I=V]... [--uflag I=V]...\n"
     "                        [--text-speed N] [--auto] [--tap-at F]... [--tap-on-wait] [--choose I]...\n"
     "                        [--max-frames N] [--seed N] [--content ROOT] [--cont-url URL]\n"
-    "                        [--screenshot FRAME:FILE.png]... [--touch FRAME:X,Y]... [--settings FILE]\n";
+    "                        [--screenshot FRAME:FILE.png]... [--touch FRAME:X,Y]... [--settings FILE]\n"
+    "                        [--pause F]... [--resume F]...\n";
 
 int runCommand(const std::vector<std::string>& args) {
     scenario::RunOptions options;

@@ -1,6 +1,7 @@
 #include "tools/scenario/ScenarioRunner.h"
 
 #include "engine/backends/headless/HeadlessHost.h"
+#include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TaskQueue.h"
 #include "engine/io/FileUtils.h"
@@ -235,6 +236,30 @@ void takeScreenshots(engine::HeadlessHost& host, const std::vector<std::pair<lon
     }
 }
 
+// What the app does when it leaves the screen and comes back: the music
+// pauses and resumes.
+class RunnerApplication final : public engine::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { AudioHelper::getInstance()->pauseBGM(); }
+    void applicationWillEnterForeground() override { AudioHelper::getInstance()->resumeBGM(); }
+};
+
+// Applies the pause and resume of update `frame`; true while the app is away.
+bool followLifecycle(const RunOptions& options, engine::HeadlessHost& host, long frame,
+                     const std::function<void(const std::string&)>& emit) {
+    const std::string at = "{\"f\": " + std::to_string(frame) + ", \"app\": ";
+    if (options.pauseAt.count(frame) != 0 && !host.isInBackground()) {
+        host.enterBackground();
+        emit(at + "\"background\"}");
+    }
+    if (options.resumeAt.count(frame) != 0 && host.isInBackground()) {
+        host.enterForeground();
+        emit(at + "\"foreground\"}");
+    }
+    return host.isInBackground();
+}
+
 } // namespace
 
 std::string parseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
@@ -291,6 +316,9 @@ std::string parseRunArgs(const std::vector<std::string>& args, RunOptions& o) {
             RunOptions::Touch touch;
             if (!value() || !parseTouch(v, touch)) return "--touch needs FRAME:X,Y with FRAME from 1";
             o.touches.push_back(touch);
+        } else if (a == "--pause" || a == "--resume") {
+            if (!value() || !parseLong(v, 1, LONG_MAX, n)) return a + " needs an update number from 1";
+            (a == "--pause" ? o.pauseAt : o.resumeAt).insert(n);
         } else if (a == "--settings") {
             if (!value() || v.empty()) return "--settings needs a file";
             o.settings = v;
@@ -348,6 +376,8 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
     engine::HeadlessHost::Options hostOptions;
     hostOptions.renderEveryFrame = false;
     engine::HeadlessHost host(hostOptions);
+    RunnerApplication application;
+    engine::Application::install(&application);
     auto scene = engine::Scene::create();
     host.director().runWithScene(scene);
     host.step(1); // the scene starts running
@@ -387,6 +417,14 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
         int lastPhase = game.gamePhase;
         bool tapNext = false;
         for (frame = 1; frame <= options.maxFrames; ++frame) {
+            if (followLifecycle(options, host, frame, emit)) {
+                for (const auto& touch : options.touches)
+                    if (touch.frame == frame)
+                        warn("update " + std::to_string(frame) + ": the app is away; no touch");
+                host.step(1);
+                takeScreenshots(host, options.screenshots, frame, warn);
+                continue;
+            }
             // A finger on a button does not tap the story at the same time.
             bool touching = false;
             for (const auto& touch : options.touches)
@@ -432,6 +470,7 @@ int runScenario(const RunOptions& options, const std::function<void(const std::s
                     : "max-frames") +
          "\", \"phase\": " + std::to_string(finalPhase) + ", " + flags + "}");
     host.director().reset();
+    engine::Application::install(nullptr);
     engine::FileUtils::instance().setWritablePath(previousWritable);
     engine::FileUtils::instance().setSearchPaths(previousSearchPaths);
     return ended ? kRunEnded : kRunFrameLimit;

@@ -39,6 +39,10 @@ struct RunOptions {
         float y = 0;
     };
     std::vector<Touch> touches;
+    // Updates at whose start the app goes to the background and comes back;
+    // in between no update runs and no touch arrives.
+    std::set<long> pauseAt;
+    std::set<long> resumeAt;
     // A settings store to play with and keep (created when missing); by
     // default the run's scratch folder holds a fresh one.
     std::string settings;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -77,7 +78,28 @@ void HeadlessHost::typeText(const std::string& text) {
     director().getEventDispatcher().dispatchText(text);
 }
 
+void HeadlessHost::enterBackground() {
+    if (background_) return;
+    background_ = true;
+    director().getEventDispatcher().cancelAllTouches();
+    if (Application* app = Application::current()) app->applicationDidEnterBackground();
+}
+
+void HeadlessHost::enterForeground() {
+    if (!background_) return;
+    background_ = false;
+    if (Application* app = Application::current()) app->applicationWillEnterForeground();
+}
+
 void HeadlessHost::apply(const InputEvent& e) {
+    const bool input = e.kind == InputEvent::Kind::TouchBegan || e.kind == InputEvent::Kind::TouchMoved ||
+                       e.kind == InputEvent::Kind::TouchEnded || e.kind == InputEvent::Kind::TouchCancelled ||
+                       e.kind == InputEvent::Kind::Key || e.kind == InputEvent::Kind::Text;
+    if (background_ && input) {
+        logWarning("frame " + std::to_string(frame() + 1) +
+                   ": input while the app is in the background; dropped");
+        return;
+    }
     switch (e.kind) {
     case InputEvent::Kind::TouchBegan: touchBegan(e.location, e.finger); break;
     case InputEvent::Kind::TouchMoved: touchMoved(e.location, e.finger); break;
@@ -86,12 +108,15 @@ void HeadlessHost::apply(const InputEvent& e) {
     case InputEvent::Kind::Key: pressKey(e.key); break;
     case InputEvent::Kind::Text: typeText(e.text); break;
     case InputEvent::Kind::DialogAnswer: services_.answerDialog(e.answer); break;
+    case InputEvent::Kind::DialogCancel: services_.cancelDialog(); break;
+    case InputEvent::Kind::Pause: enterBackground(); break;
+    case InputEvent::Kind::Resume: enterForeground(); break;
     case InputEvent::Kind::Screenshot: break; // after drawing
     }
 }
 
 uint64_t HeadlessHost::frame() const {
-    return Director::instance().getTotalFrames();
+    return Director::instance().getTotalFrames() + backgroundFrames_;
 }
 
 void HeadlessHost::render() {
@@ -113,8 +138,13 @@ int HeadlessHost::step(int frames) {
             else
                 apply(e);
         }
-        director().tick(static_cast<float>(kFrameTime));
-        if (options_.renderEveryFrame || !shots.empty()) render();
+        if (background_) {
+            ++backgroundFrames_;
+            if (!shots.empty()) render();
+        } else {
+            director().tick(static_cast<float>(kFrameTime));
+            if (options_.renderEveryFrame || !shots.empty()) render();
+        }
         for (const auto& shot : shots) {
             if (frame_.writePng(shot.text))
                 written_.push_back(shot.text);

@@ -54,6 +54,15 @@ public:
     void pressKey(KeyCode key);
     void typeText(const std::string& text);
 
+    // The app leaves or returns to the foreground: the application
+    // (Application::current()) hears it, touches in progress are cancelled,
+    // and until the return frames pass without ticking the director, as the
+    // phone stops the frame loop; touches, keys and text of those frames are
+    // dropped. Repeats of the same change are ignored.
+    void enterBackground();
+    void enterForeground();
+    bool isInBackground() const { return background_; }
+
     // Advances `frames` frames (each: input, tick, draw, screenshots).
     // Stops early when the program asked to end. Returns frames run.
     int step(int frames = 1);
@@ -62,7 +71,8 @@ public:
     bool runUntil(const std::function<bool()>& done, int maxFrames);
     // Draws the running scene now.
     void render();
-    // Frames run so far (the number of the last frame).
+    // Frames run so far (the number of the last frame), including those
+    // spent in the background.
     uint64_t frame() const;
 
     const Image& frameImage() const { return frame_; }
@@ -88,6 +98,8 @@ private:
     std::multimap<uint64_t, InputEvent> pending_;
     std::vector<std::string> written_;
     std::vector<std::string> failed_;
+    bool background_ = false;
+    uint64_t backgroundFrames_ = 0; // frames that passed without a tick
 };
 
 } // namespace engine

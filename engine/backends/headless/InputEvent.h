@@ -18,7 +18,10 @@ struct InputEvent {
         Key,
         Text,
         DialogAnswer,
-        Screenshot
+        Screenshot,
+        Pause,        // the app goes to the background
+        Resume,       // ... and comes back to the foreground
+        DialogCancel, // the cancelling button (the second, or the only one)
     };
 
     uint64_t frame = 0;

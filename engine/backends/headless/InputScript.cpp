@@ -120,9 +120,18 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
             if (event.text.empty()) return fail("text needs something to type");
         } else if (verb == "dialog") {
             event.kind = InputEvent::Kind::DialogAnswer;
-            if (!toInt(word(rest), event.answer) || event.answer < -1 || event.answer > 2)
-                return fail("dialog needs a button index 0 to 2 (or -1 to dismiss)");
+            std::string_view answer = word(rest);
+            if (answer == "ok") {
+                event.answer = 0;
+            } else if (answer == "cancel") {
+                event.kind = InputEvent::Kind::DialogCancel;
+            } else if (!toInt(answer, event.answer) || event.answer < -1 || event.answer > 2) {
+                return fail("dialog needs ok, cancel or a button index 0 to 2 (or -1 to dismiss)");
+            }
             if (!trim(rest).empty()) return fail("unexpected text after the dialog answer");
+        } else if (verb == "pause" || verb == "resume") {
+            event.kind = verb == "pause" ? InputEvent::Kind::Pause : InputEvent::Kind::Resume;
+            if (!trim(rest).empty()) return fail("unexpected text after " + std::string(verb));
         } else if (verb == "screenshot") {
             event.kind = InputEvent::Kind::Screenshot;
             rest = trim(rest);

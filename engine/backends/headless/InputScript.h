@@ -16,8 +16,9 @@ namespace engine {
 //   <frame> tap <x> <y>            (began at the frame, ended one frame later)
 //   <frame> key back|menu|enter|space|backspace|tab|left|right|up|down
 //   <frame> text <UTF-8 text to the end of the line>
-//   <frame> dialog <button index>  (answers the oldest open message box)
+//   <frame> dialog <button index>|ok|cancel  (answers the oldest open message box)
 //   <frame> screenshot <file.png>
+//   <frame> pause | resume         (the app leaves / returns to the foreground)
 // Coordinates are design units, origin bottom-left. Lines starting with '#'
 // are comments.
 

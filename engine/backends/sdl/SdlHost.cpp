@@ -6,6 +6,7 @@
 
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlServices.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/render/SoftwareRenderer.h"
 
@@ -80,6 +81,7 @@ bool SdlHost::open(std::string* error) {
         useSoftware_ = true;
     }
     services_ = std::make_unique<SdlServices>(window_);
+    services_->setOpenerProgram(options_.urlOpener);
     HostServices::install(services_.get());
     updateFrameSize();
     return true;
@@ -124,22 +126,7 @@ void SdlHost::handleEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: quit_ = true; break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateFrameSize();
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
-                mouseDown_ = false;
-                dispatcher.cancelAllTouches();
-            }
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
-                background_ = true;
-                if (onEnterBackground) onEnterBackground();
-            }
-            if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
-                background_) {
-                background_ = false;
-                if (onEnterForeground) onEnterForeground();
-            }
-            break;
+        case SDL_WINDOWEVENT: handleWindowEvent(e.window.event); break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
                 mouseDown_ = true;
@@ -169,6 +156,44 @@ void SdlHost::handleEvents() {
         case SDL_TEXTINPUT: dispatcher.dispatchText(e.text.text); break;
         default: break;
         }
+    }
+}
+
+void SdlHost::handleWindowEvent(uint8_t event) {
+    switch (event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: updateFrameSize(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (mouseDown_) {
+            mouseDown_ = false;
+            director().getEventDispatcher().cancelAllTouches();
+        }
+        unfocused_ = true;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
+    case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
+    default: break;
+    }
+    updateBackground();
+}
+
+// The phone's app is in the background while it cannot be seen or used: here
+// while the window is minimised or another window has the focus.
+void SdlHost::updateBackground() {
+    const bool background = minimised_ || unfocused_;
+    if (background == background_) return;
+    background_ = background;
+    if (background) {
+        if (mouseDown_) {
+            mouseDown_ = false;
+            director().getEventDispatcher().cancelAllTouches();
+        }
+        if (Application* app = Application::current()) app->applicationDidEnterBackground();
+        if (onEnterBackground) onEnterBackground();
+    } else {
+        if (Application* app = Application::current()) app->applicationWillEnterForeground();
+        if (onEnterForeground) onEnterForeground();
     }
 }
 

@@ -35,6 +35,8 @@ public:
         bool softwareRendering = false;
         // 0: until the program ends or the window closes.
         uint64_t maxFrames = 0;
+        // What opens web addresses in the system browser (SdlServices).
+        std::string urlOpener = "xdg-open";
     };
 
     SdlHost();
@@ -60,13 +62,18 @@ public:
     // frames are drawn in memory.
     std::string rendererName() const;
 
-    // The window was minimised or restored (the phone's background and
-    // foreground); the frame loop is stopped meanwhile.
+    // The app went to the background (the window was minimised or lost the
+    // focus) or came back (restored and focused again): the application
+    // (Application::current()) hears it, then these callbacks. The frame
+    // loop is stopped meanwhile.
     std::function<void()> onEnterBackground;
     std::function<void()> onEnterForeground;
+    bool isInBackground() const { return background_; }
 
 private:
     void handleEvents();
+    void handleWindowEvent(uint8_t event);
+    void updateBackground();
     void updateFrameSize();
     Vec2 toDesign(int windowX, int windowY) const;
     void present();
@@ -83,6 +90,8 @@ private:
     bool mouseDown_ = false;
     bool quit_ = false;
     bool background_ = false;
+    bool minimised_ = false;
+    bool unfocused_ = false;
     uint64_t frames_ = 0;
     double nextDeadline_ = 0; // seconds on the performance counter
 };

@@ -1,11 +1,126 @@
 #include "engine/backends/sdl/SdlServices.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/core/TaskQueue.h"
 
+extern char** environ;
+
 namespace engine {
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The opener's full path: as given when it holds a '/', otherwise the first
+// match in PATH (empty entries, the current folder, are skipped).
+std::optional<std::string> findProgram(const std::string& program) {
+    if (program.empty()) return std::nullopt;
+    if (program.find('/') != std::string::npos)
+        return isExecutableFile(program) ? std::optional<std::string>(program) : std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+        if (dir.empty()) continue;
+        std::string candidate = std::string(dir) + "/" + program;
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+// Only async-signal-safe calls between fork and exec: the program may have
+// other threads.
+[[noreturn]] void execDetached(const char* path, char* const argv[], int errorPipe) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &defaults, nullptr);
+    sigaction(SIGCHLD, &defaults, nullptr);
+    if (int devnull = ::open("/dev/null", O_RDONLY); devnull >= 0) {
+        ::dup2(devnull, STDIN_FILENO);
+        if (devnull != STDIN_FILENO) ::close(devnull);
+    }
+    // The program's own files and sockets stay with the program.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < 4096; ++fd)
+            if (fd != errorPipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    ::execve(path, argv, environ);
+    const int code = errno;
+    [[maybe_unused]] ssize_t written = ::write(errorPipe, &code, sizeof code);
+    ::_exit(127);
+}
+
+// Starts `path` with `argument` as its only argument, detached: a child
+// starts a new session and forks the program, then ends, so the program is
+// nobody's child here and outlives us. An exec failure comes back through
+// a pipe that closes on a successful exec.
+bool startDetached(const std::string& path, const std::string& argument, std::string& error) {
+    std::string program = path;
+    std::string arg = argument;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::string("cannot start the opener: ") + std::strerror(errno);
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        error = std::string("cannot start the opener: ") + std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild < 0) {
+            const int code = errno;
+            [[maybe_unused]] ssize_t written = ::write(fds[1], &code, sizeof code);
+            ::_exit(1);
+        }
+        if (grandchild > 0) ::_exit(0);
+        execDetached(program.c_str(), argv, fds[1]);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int code = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(fds[0], &code, sizeof code);
+    } while (got < 0 && errno == EINTR);
+    ::close(fds[0]);
+    if (got == static_cast<ssize_t>(sizeof code)) {
+        error = "cannot start the opener '" + path + "': " + std::strerror(code);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void SdlServices::showMessageBox(const std::string& title, const std::string& message,
                                  const std::vector<std::string>& buttons, std::function<void(int)> onResult) {
@@ -44,6 +159,23 @@ void SdlServices::startTextInput() {
 }
 void SdlServices::stopTextInput() {
     SDL_StopTextInput();
+}
+
+bool SdlServices::openUrl(const std::string& url, std::string* error) {
+    std::string why;
+    auto fail = [&] {
+        logError("system browser: " + why);
+        if (error) *error = why;
+        return false;
+    };
+    if (!isBrowserAddress(url, &why)) return fail();
+    const std::optional<std::string> path = findProgram(opener_);
+    if (!path) {
+        why = "the opener '" + opener_ + "' was not found or cannot be run; cannot show " + url.substr(0, 64);
+        return fail();
+    }
+    if (!startDetached(*path, url, why)) return fail();
+    return true;
 }
 
 } // namespace engine

@@ -1,6 +1,6 @@
 // The engine's showcase: every node kind, a few actions and transitions.
 //   engine_showcase [--headless] [--frames N] [--screenshot FRAME:FILE.png]...
-//                   [--software] [--input SCRIPT] [--assets DIR]
+//                   [--software] [--input SCRIPT] [--pause FRAME] [--resume FRAME] [--assets DIR]
 // Without --headless it opens a window; Escape ends it.
 
 #include <charconv>
@@ -21,12 +21,18 @@ struct Shot {
     std::string path;
 };
 
+struct Lifecycle {
+    uint64_t frame;
+    bool pause;
+};
+
 struct Arguments {
     bool headless = false;
     bool software = false;
     uint64_t frames = 0;
     std::vector<Shot> shots;
     std::string input;
+    std::vector<Lifecycle> lifecycle;
     std::string assets = VELMONT_SHOWCASE_ASSETS;
 };
 
@@ -38,7 +44,8 @@ bool parseNumber(std::string_view s, uint64_t& out) {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "engine_showcase: %s\nusage: engine_showcase [--headless] [--frames N] "
-                 "[--screenshot FRAME:FILE.png]... [--software] [--input SCRIPT] [--assets DIR]\n",
+                 "[--screenshot FRAME:FILE.png]... [--software] [--input SCRIPT] [--pause FRAME]... "
+                 "[--resume FRAME]... [--assets DIR]\n",
                  why);
     return 2;
 }
@@ -72,6 +79,13 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return usage("--input needs a file");
             args.input = v;
+        } else if (a == "--pause" || a == "--resume") {
+            const char* v = value();
+            Lifecycle change{0, a == "--pause"};
+            if (!v || !parseNumber(v, change.frame) || change.frame == 0)
+                return usage(a == "--pause" ? "--pause needs a frame from 1"
+                                            : "--resume needs a frame from 1");
+            args.lifecycle.push_back(change);
         } else if (a == "--assets") {
             const char* v = value();
             if (!v) return usage("--assets needs a folder");
@@ -96,6 +110,12 @@ int main(int argc, char** argv) {
             }
             host.addEvents(*script);
         }
+        for (const auto& change : args.lifecycle) {
+            engine::InputEvent event;
+            event.frame = change.frame;
+            event.kind = change.pause ? engine::InputEvent::Kind::Pause : engine::InputEvent::Kind::Resume;
+            host.addEvent(event);
+        }
         uint64_t frames = args.frames ? args.frames : 240;
         for (const auto& shot : args.shots) {
             host.screenshotAt(shot.frame, shot.path);
@@ -103,7 +123,8 @@ int main(int argc, char** argv) {
         }
         host.director().runWithScene(showcase::ShowcaseScene::create(0));
         int ran = host.step(static_cast<int>(frames));
-        std::printf("headless: %d frames\n", ran);
+        std::printf("headless: %d frames (%llu ticked)\n", ran,
+                    static_cast<unsigned long long>(host.director().getTotalFrames()));
         for (const auto& path : host.writtenScreenshots())
             std::printf("screenshot %s\n", path.c_str());
         for (const auto& path : host.failedScreenshots())

@@ -212,7 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"5 began 1 1 12", "line 1: finger must be 0 to 9"},
                       BadLine{"5 ended 1 1 0 extra", "line 1: unexpected text after the touch"},
                       BadLine{"5 key home", "line 1: unknown key 'home'"},
-                      BadLine{"5 dialog 7", "line 1: dialog needs a button index 0 to 2 (or -1 to dismiss)"},
+                      BadLine{"5 dialog 7",
+                              "line 1: dialog needs ok, cancel or a button index 0 to 2 (or -1 to dismiss)"},
+                      BadLine{"5 dialog yes",
+                              "line 1: dialog needs ok, cancel or a button index 0 to 2 (or -1 to dismiss)"},
+                      BadLine{"5 pause now", "line 1: unexpected text after pause"},
+                      BadLine{"5 resume 3", "line 1: unexpected text after resume"},
                       BadLine{"5 text", "line 1: text needs something to type"},
                       BadLine{"5 screenshot", "line 1: screenshot needs a file name"}));
 

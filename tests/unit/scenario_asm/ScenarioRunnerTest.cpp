@@ -124,6 +124,27 @@ TEST_F(ScenarioRunnerTest, FlagsSpeedAndAutoPlayAreApplied) {
               R"({"f": 12, "end": "phase", "phase": 9, "u": {"0": 11, "9": 5}, "s": {"4": 6}})");
 }
 
+TEST_F(ScenarioRunnerTest, NothingRunsWhileTheAppIsAway) {
+    // The taps of updates 3 and 5 fall into the pause and count for nothing
+    // (without the pause, update 3 passes the page); the story goes on where
+    // it stopped once the app is back.
+    EXPECT_EQ(run("TEXT \"a\"\nPF\nEND",
+                  {"--pause", "2", "--resume", "10", "--tap-at", "3", "--tap-at", "5", "--tap-at", "12"}),
+              scenario::kRunEnded);
+    const std::vector<std::string> expected = {
+        R"({"f": 1, "pc": 8, "op": "TEXT", "args": ["a"]})",
+        R"({"f": 1, "pc": 11, "op": "PF", "args": []})",
+        R"({"f": 1, "phase": 2})",
+        R"({"f": 2, "app": "background"})",
+        R"({"f": 10, "app": "foreground"})",
+        R"({"f": 12, "phase": 0})",
+        R"({"f": 13, "pc": 12, "op": "END", "args": []})",
+        R"({"f": 13, "phase": 9})",
+        R"({"f": 13, "end": "phase", "phase": 9, "u": {}, "s": {}})",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(ScenarioRunnerTest, UnreadableFileExitsWithOne) {
     scenario::RunOptions options;
     options.file = (dir_ / "missing.bin").string();
@@ -154,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScenarioRunnerUsage,
                                          UsageCase{{"a.bin", "--text-speed", "256"}, "0..255"},
                                          UsageCase{{"a.bin", "--max-frames", "0"}, "from 1"},
                                          UsageCase{{"a.bin", "--tap-at"}, "update"},
+                                         UsageCase{{"a.bin", "--pause", "0"}, "--pause needs an update"},
+                                         UsageCase{{"a.bin", "--resume", "x"}, "--resume needs an update"},
                                          UsageCase{{"a.bin", "--choose", "-1"}, "index"}));
 
 } // namespace
