@@ -7,6 +7,7 @@
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlServices.h"
 #include "engine/core/Application.h"
+#include "engine/core/InputInterceptor.h"
 #include "engine/core/Log.h"
 #include "engine/render/SoftwareRenderer.h"
 
@@ -128,6 +129,10 @@ void SdlHost::handleEvents() {
         case SDL_QUIT: quit_ = true; break;
         case SDL_WINDOWEVENT: handleWindowEvent(e.window.event); break;
         case SDL_MOUSEBUTTONDOWN:
+            // A browser page under the pointer takes the pointer first.
+            if (!mouseDown_ &&
+                InputInterceptor::mouseButton(toDesign(e.button.x, e.button.y), e.button.button, true))
+                break;
             if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
                 mouseDown_ = true;
                 dispatcher.dispatchTouch(EventDispatcher::TouchPhase::Began, 0,
@@ -135,11 +140,15 @@ void SdlHost::handleEvents() {
             }
             break;
         case SDL_MOUSEMOTION:
+            if (!mouseDown_ && InputInterceptor::mouseMove(toDesign(e.motion.x, e.motion.y))) break;
             if (mouseDown_)
                 dispatcher.dispatchTouch(EventDispatcher::TouchPhase::Moved, 0,
                                          toDesign(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
+            if (!(e.button.button == SDL_BUTTON_LEFT && mouseDown_) &&
+                InputInterceptor::mouseButton(toDesign(e.button.x, e.button.y), e.button.button, false))
+                break;
             if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                 mouseDown_ = false;
                 dispatcher.dispatchTouch(EventDispatcher::TouchPhase::Ended, 0,
@@ -148,12 +157,21 @@ void SdlHost::handleEvents() {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (InputInterceptor::key(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.keysym.mod)) break;
             if (e.key.repeat == 0) {
                 KeyCode key = keyOf(e.key.keysym.sym);
                 if (key != KeyCode::Unknown) dispatcher.dispatchKey(key, e.type == SDL_KEYDOWN);
             }
             break;
-        case SDL_TEXTINPUT: dispatcher.dispatchText(e.text.text); break;
+        case SDL_TEXTINPUT:
+            if (!InputInterceptor::text(e.text.text)) dispatcher.dispatchText(e.text.text);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            InputInterceptor::wheel(toDesign(x, y), e.wheel.preciseX, e.wheel.preciseY);
+            break;
+        }
         default: break;
         }
     }

@@ -1,0 +1,232 @@
+#include "engine/webview/WebRuntime.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/PendingWork.h"
+#include "engine/webview/PrivateDisplay.h"
+
+namespace engine {
+
+namespace {
+
+PrivateDisplay* displayToStop = nullptr;
+
+void stopDisplayAtExit() {
+    if (displayToStop) displayToStop->stop();
+}
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs a program to its end or for at most `timeoutMs`; its error output
+// lands in `output`. True when it ended with status 0 in time.
+bool runBounded(std::vector<std::string> args, int timeoutMs, std::string* output) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        if (devNull >= 0) ::close(devNull);
+        return false;
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (devNull >= 0) {
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+        }
+        ::dup2(pipeFds[1], 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    if (devNull >= 0) ::close(devNull);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{pipeFds[0], POLLIN, 0};
+        int r = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        char buf[256];
+        ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // closed: the program ended
+        if (output && output->size() < 2000) output->append(buf, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    for (;;) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0) return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            if (output) *output += " (no answer within " + std::to_string(timeoutMs) + " ms)";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string firstLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (auto nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
+    return text;
+}
+
+} // namespace
+
+WebRuntime& WebRuntime::instance() {
+    // GTK cannot be shut down and started again, so the runtime stays to the
+    // end of the process (its private display is ended at exit).
+    static WebRuntime* runtime = new WebRuntime();
+    return *runtime;
+}
+
+WebRuntime::WebRuntime() {
+    available_ = start();
+    if (!available_) logError("web view unavailable: " + error_);
+}
+
+std::string WebRuntime::privateDisplayName() const {
+    return display_ ? display_->name() : std::string();
+}
+
+pid_t WebRuntime::privateDisplayPid() const {
+    return display_ ? display_->pid() : -1;
+}
+
+bool WebRuntime::prepareSandbox() {
+    // The page's processes run in bubblewrap's sandbox. A machine where it
+    // cannot start (a container without user namespaces) gets no pages,
+    // unless its owner switches the sandbox off knowingly.
+    const char* setting = std::getenv("VELMONT_WEBVIEW_SANDBOX");
+    if (setting && std::strcmp(setting, "off") == 0) {
+        logWarning("web view: the browser sandbox is off (VELMONT_WEBVIEW_SANDBOX=off)");
+        sandboxed_ = false;
+        return true;
+    }
+    const std::string bwrap = findProgram("bwrap");
+    if (bwrap.empty()) {
+        error_ = "the browser sandbox cannot start: bubblewrap (bwrap) is not installed "
+                 "(VELMONT_WEBVIEW_SANDBOX=off runs pages without it)";
+        return false;
+    }
+    std::string output;
+    std::string trueProgram = findProgram("true");
+    if (trueProgram.empty()) trueProgram = "/bin/true";
+    if (!runBounded({bwrap, "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--unshare-all",
+                     "--die-with-parent", trueProgram},
+                    5000, &output)) {
+        error_ = "the browser sandbox cannot start here (bubblewrap: " + firstLine(output) +
+                 "); VELMONT_WEBVIEW_SANDBOX=off runs pages without it";
+        return false;
+    }
+    // With a session bus the sandbox reaches it through a filtering proxy.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus && *bus && findProgram("xdg-dbus-proxy").empty()) {
+        error_ = "the browser sandbox cannot reach the session bus: xdg-dbus-proxy is not installed";
+        return false;
+    }
+    sandboxed_ = true;
+    return true;
+}
+
+bool WebRuntime::start() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        display_ = std::make_unique<PrivateDisplay>();
+        std::string why;
+        if (!display_->start(5000, &why)) {
+            error_ = "no display for the browser engine: " + why;
+            display_.reset();
+            return false;
+        }
+        displayToStop = display_.get();
+        // Registered before GTK starts, so it runs after GTK's own exit handlers.
+        std::atexit(stopDisplayAtExit);
+        ::setenv("DISPLAY", display_->name().c_str(), 1);
+        ::setenv("XAUTHORITY", display_->authorityFile().c_str(), 1);
+        ::setenv("GDK_BACKEND", "x11", 1);
+        logInfo("web view: private display " + display_->name());
+    }
+    // No accessibility bus and no settings daemon: neither is needed to show
+    // a page, and without a session bus reaching for them only logs noise.
+    ::setenv("NO_AT_BRIDGE", "1", 0);
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus) ::setenv("GSETTINGS_BACKEND", "memory", 0);
+
+    if (!prepareSandbox()) return false;
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* shown = std::getenv("DISPLAY");
+        error_ = std::string("GTK cannot open the display ") + (shown ? shown : "(none)");
+        return false;
+    }
+    // Nothing of a page (cookies, caches, storage) is kept on disk.
+    context_ = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_sandbox_enabled(context_, sandboxed_ ? TRUE : FALSE);
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    PendingWork::addPump([this] { pump(); });
+    return true;
+}
+
+void WebRuntime::addClient(Client* client) {
+    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
+}
+
+void WebRuntime::removeClient(Client* client) {
+    std::erase(clients_, client);
+}
+
+void WebRuntime::pump() {
+    if (!available_ || pumping_) return;
+    pumping_ = true;
+    // Bounded: a flood of events never keeps a frame from ending.
+    for (int i = 0; i < 500 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+    const auto clients = clients_;
+    for (Client* client : clients) {
+        if (std::find(clients_.begin(), clients_.end(), client) != clients_.end()) client->afterEvents();
+    }
+    pumping_ = false;
+}
+
+} // namespace engine

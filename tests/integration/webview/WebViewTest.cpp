@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/backends/headless/HeadlessHost.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Trace.h"
+#include "engine/ui/WebView.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Pages of one colour each, links over the whole page, a redirect and a 404.
+class PageServer {
+public:
+    PageServer() {
+        server_.set_tcp_nodelay(true);
+        // The browser keeps connections open; a short keep-alive lets the
+        // server stop at once at the end of a test.
+        server_.set_keep_alive_timeout(0);
+        auto page = [](const std::string& colour, const std::string& body = "") {
+            return "<html><head><meta name='viewport' content='width=device-width'></head>"
+                   "<body style='margin:0;background:" +
+                   colour + "'>" + body + "</body></html>";
+        };
+        auto serve = [this](const std::string& path, std::string html) {
+            server_.Get(path, [this, html](const httplib::Request& req, httplib::Response& res) {
+                record(req.path);
+                res.set_content(html, "text/html");
+            });
+        };
+        serve("/", page("#ff0000"));
+        serve("/next", page("#00ff00"));
+        serve("/target", page("#00ff00"));
+        const std::string fullLink = "style='display:block;position:absolute;left:0;top:0;right:0;bottom:0'";
+        serve("/link", page("#0000ff", "<a id='go' " + fullLink + " href='/next?from=link&amp;n=1'></a>"));
+        serve("/flwk", page("#0000ff", "<a id='go' " + fullLink + " href='flwk:play_bgm_512'></a>"));
+        serve("/field", page("#ffffff",
+                             "<input id='f' style='position:absolute;left:0;top:0;width:100%;height:100%'>"));
+        server_.Get("/redirect", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req.path);
+            res.set_redirect("/target?via=redirect");
+        });
+        server_.Get("/missing", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req.path);
+            res.status = 404;
+            res.set_content("<html><body>not here</body></html>", "text/html");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!server_.is_running() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+    }
+    ~PageServer() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    bool requested(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        for (auto& p : paths_)
+            if (p == path) return true;
+        return false;
+    }
+
+private:
+    void record(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        paths_.push_back(path);
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> paths_;
+};
+
+// A port nothing listens on: bound, never listened to, closed.
+int closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool sameColour(engine::Color4B a, engine::Color4B b) {
+    auto near = [](int x, int y) { return std::abs(x - y) <= 8; };
+    return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b) && near(a.a, b.a);
+}
+
+const engine::Color4B kRed{255, 0, 0, 255};
+const engine::Color4B kGreen{0, 255, 0, 255};
+const engine::Color4B kBlue{0, 0, 255, 255};
+const engine::Color4B kBlack{0, 0, 0, 255};
+
+class WebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene = engine::Scene::create();
+        host.director().runWithScene(scene);
+        host.step(1);
+        view = engine::WebView::create();
+        ASSERT_TRUE(view->isAvailable()) << view->startError();
+        // A 300 x 200 page whose bottom-left corner is at (100, 300).
+        view->setAnchorPoint({0, 0});
+        view->setPosition(100, 300);
+        view->setContentSize({300, 200});
+        scene->addChild(view);
+        view->setOnShouldStartLoading([this](engine::WebView&, const std::string& url) {
+            asked.push_back(url);
+            return refuse.empty() || url.find(refuse) == std::string::npos;
+        });
+        view->setOnDidFinishLoading(
+            [this](engine::WebView&, const std::string& url) { finished.push_back(url); });
+        view->setOnDidFailLoading(
+            [this](engine::WebView&, const std::string& url) { failed.push_back(url); });
+    }
+    void TearDown() override {
+        engine::Trace::setSink(nullptr);
+        if (view) view->removeFromParent();
+        view.reset();
+    }
+
+    // Frames, with the wall-clock time the browser's processes need, until
+    // `done` or the time is up.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            host.step(1);
+            if (done()) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    }
+    void runFor(std::chrono::milliseconds time) {
+        runUntil([] { return false; }, time);
+    }
+    bool loaded(size_t count = 1) {
+        return runUntil([&] { return finished.size() + failed.size() >= count; });
+    }
+    bool asks(const std::string& part) const {
+        for (auto& url : asked)
+            if (url.find(part) != std::string::npos) return true;
+        return false;
+    }
+    // The centre of the page on screen.
+    engine::Color4B centre() const { return host.pixelAtDesign({250, 400}); }
+    bool shows(engine::Color4B colour) {
+        return runUntil([&] { return sameColour(centre(), colour); }, 5s);
+    }
+    void clickPage() {
+        ASSERT_TRUE(view->handleMouse({250, 400}, 1, true));
+        ASSERT_TRUE(view->handleMouse({250, 400}, 1, false));
+    }
+
+    PageServer server;
+    engine::HeadlessHost host;
+    std::shared_ptr<engine::Scene> scene;
+    std::shared_ptr<engine::WebView> view;
+    std::vector<std::string> asked, finished, failed;
+    std::string refuse; // the hook refuses addresses containing this
+};
+
+TEST_F(WebViewTest, FirstLoadAsksTheHookAndReachesFinish) {
+    const std::string url = server.url("/");
+    view->loadURL(url);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(asked, std::vector<std::string>{url});
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(view->currentURL(), url);
+    EXPECT_TRUE(server.requested("/"));
+}
+
+// Each kind of navigation passes the hook with its exact address; refused,
+// it loads nothing (the server never sees it and no report comes).
+TEST_F(WebViewTest, LinkScriptAndRedirectNavigationsPassTheHook) {
+    enum class Kind { Link, Script, Redirect };
+    struct Case {
+        Kind kind;
+        bool allow;
+    };
+    const Case cases[] = {{Kind::Link, true},    {Kind::Link, false},    {Kind::Script, true},
+                          {Kind::Script, false}, {Kind::Redirect, true}, {Kind::Redirect, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind == Kind::Link     ? "link"
+                                 : c.kind == Kind::Script ? "script"
+                                                          : "redirect") +
+                     (c.allow ? " allowed" : " refused"));
+        // A fresh server each time, so "requested" means this case.
+        PageServer pages;
+        asked.clear();
+        finished.clear();
+        failed.clear();
+        std::string target;
+        if (c.kind == Kind::Redirect) {
+            target = pages.url("/target?via=redirect");
+            refuse = c.allow ? "" : "/target";
+            view->loadURL(pages.url("/redirect"));
+            ASSERT_TRUE(loaded());
+            ASSERT_EQ(asked.size(), 2u);
+            EXPECT_EQ(asked[0], pages.url("/redirect"));
+            EXPECT_EQ(asked[1], target);
+            if (c.allow) {
+                EXPECT_EQ(finished, std::vector<std::string>{target});
+                EXPECT_TRUE(pages.requested("/target"));
+            } else {
+                // The first load was refused on its way: it failed.
+                EXPECT_TRUE(finished.empty());
+                EXPECT_EQ(failed.size(), 1u);
+                runFor(300ms);
+                EXPECT_FALSE(pages.requested("/target"));
+            }
+            continue;
+        }
+        refuse = "";
+        const std::string start = c.kind == Kind::Link ? "/link" : "/";
+        view->loadURL(pages.url(start));
+        ASSERT_TRUE(loaded());
+        ASSERT_EQ(finished.size(), 1u);
+        ASSERT_TRUE(shows(c.kind == Kind::Link ? kBlue : kRed));
+        refuse = c.allow ? "" : "/next";
+        if (c.kind == Kind::Link) {
+            target = pages.url("/next?from=link&n=1");
+            clickPage();
+        } else {
+            target = pages.url("/next?from=script");
+            view->evaluateJS("location.href = '/next?from=script';");
+        }
+        if (c.allow) {
+            ASSERT_TRUE(loaded(2));
+            EXPECT_EQ(finished.size(), 2u);
+            EXPECT_TRUE(pages.requested("/next"));
+            EXPECT_TRUE(shows(kGreen));
+        } else {
+            ASSERT_TRUE(runUntil([&] { return asks("/next"); }));
+            runFor(500ms);
+            EXPECT_EQ(finished.size(), 1u);
+            EXPECT_TRUE(failed.empty());
+            EXPECT_FALSE(pages.requested("/next"));
+            EXPECT_EQ(view->currentURL(), pages.url(start));
+            EXPECT_TRUE(sameColour(centre(), c.kind == Kind::Link ? kBlue : kRed));
+        }
+        EXPECT_EQ(asked.back(), target);
+    }
+}
+
+TEST_F(WebViewTest, FlwkLinksReachTheHookAndNeverLoad) {
+    std::vector<std::string> trace;
+    engine::Trace::setSink([&](const engine::TraceEvent& e) { trace.push_back("{" + e.fieldsJson() + "}"); });
+    view->loadURL(server.url("/flwk"));
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(shows(kBlue));
+    clickPage(); // the hook says yes: the scheme rule still refuses
+    ASSERT_TRUE(runUntil([&] { return asks("flwk:"); }));
+    runFor(500ms);
+    EXPECT_EQ(asked.back(), "flwk:play_bgm_512");
+    EXPECT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(view->currentURL(), server.url("/flwk"));
+    EXPECT_TRUE(sameColour(centre(), kBlue));
+    const std::vector<std::string> expected = {
+        "{\"web\":\"" + server.url("/flwk") + "\",\"allowed\":true}",
+        "{\"web_done\":\"" + server.url("/flwk") + "\",\"ok\":true}",
+        "{\"web\":\"flwk:play_bgm_512\",\"allowed\":false}",
+    };
+    EXPECT_EQ(trace, expected);
+}
+
+TEST_F(WebViewTest, FailuresReportDidFail) {
+    struct Case {
+        std::string name;
+        std::string url;
+        std::string refuse;
+    };
+    const Case cases[] = {
+        {"404", server.url("/missing"), ""},
+        {"refused connection", "http://127.0.0.1:" + std::to_string(closedPort()) + "/", ""},
+        {"first load refused by the hook", server.url("/next"), "/next"},
+        {"scheme that never loads", "file:///etc/hostname", ""},
+        {"command scheme", "flwk:return", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        failed.clear();
+        asked.clear();
+        refuse = c.refuse;
+        view->loadURL(c.url);
+        ASSERT_TRUE(loaded());
+        EXPECT_TRUE(finished.empty());
+        EXPECT_EQ(failed, std::vector<std::string>{c.url});
+        EXPECT_EQ(asked, std::vector<std::string>{c.url}); // every first load asks the hook
+    }
+    EXPECT_FALSE(server.requested("/next"));
+}
+
+TEST_F(WebViewTest, EvaluateJSChangesThePage) {
+    view->loadURL(server.url("/"));
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(shows(kRed));
+    view->evaluateJS("document.body.style.background = '#0000ff';");
+    EXPECT_TRUE(shows(kBlue));
+}
+
+TEST_F(WebViewTest, PageShowsAtTheNodesPlaceAndSizeAndGoesWhenHidden) {
+    view->loadURL(server.url("/"));
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(shows(kRed));
+    // Inside the corners of the node's box, and just outside them.
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({103, 303}), kRed));
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({397, 497}), kRed));
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({97, 400}), kBlack));
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({403, 400}), kBlack));
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({250, 297}), kBlack));
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({250, 503}), kBlack));
+
+    // Moved and resized: the page follows.
+    view->setPosition(0, 0);
+    view->setContentSize({750, 600});
+    ASSERT_TRUE(runUntil([&] { return sameColour(host.pixelAtDesign({700, 550}), kRed); }, 5s));
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({5, 5}), kRed));
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({375, 620}), kBlack));
+
+    view->setVisible(false);
+    host.step(1);
+    EXPECT_TRUE(sameColour(host.pixelAtDesign({375, 300}), kBlack));
+    EXPECT_FALSE(view->handleMouse({375, 300}, 1, true)); // a hidden page takes no input
+    view->setVisible(true);
+    EXPECT_TRUE(shows(kRed) || sameColour(host.pixelAtDesign({375, 300}), kRed));
+}
+
+TEST_F(WebViewTest, EmptyHtmlStringClearsThePage) {
+    view->loadURL(server.url("/"));
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(shows(kRed));
+    view->loadHTMLString("", "");
+    host.step(1);
+    EXPECT_FALSE(sameColour(centre(), kRed));
+    ASSERT_TRUE(loaded(2));
+    EXPECT_EQ(finished.back(), "about:blank");
+    runFor(300ms);
+    EXPECT_FALSE(sameColour(centre(), kRed));
+    EXPECT_EQ(view->currentURL(), "about:blank");
+
+    // A page given as text shows too, and asks no hook: it is no navigation.
+    asked.clear();
+    view->loadHTMLString("<body style='margin:0;background:#00ff00'></body>", server.url("/"));
+    ASSERT_TRUE(loaded(3));
+    EXPECT_TRUE(shows(kGreen));
+    EXPECT_TRUE(asked.empty());
+    // A local base address would give the page a local origin: refused.
+    view->loadHTMLString("<b>x</b>", "file:///etc/");
+    ASSERT_TRUE(loaded(4));
+    EXPECT_EQ(failed, std::vector<std::string>{"file:///etc/"});
+}
+
+TEST_F(WebViewTest, ReportsNeverReachAnExpiredOwner) {
+    auto owner = std::make_shared<int>(0);
+    int ownerReports = 0;
+    view->setOnShouldStartLoading([&](engine::WebView&, const std::string&) {
+        ++ownerReports;
+        return true;
+    });
+    view->setOnDidFinishLoading([&](engine::WebView&, const std::string&) { ++ownerReports; });
+    view->setOnDidFailLoading([&](engine::WebView&, const std::string&) { ++ownerReports; });
+    view->setReportOwner(owner);
+    view->loadURL(server.url("/"));
+    ASSERT_TRUE(runUntil([&] { return ownerReports == 2; }));
+
+    // The owner goes while a load is under way: neither the finish nor the
+    // later navigations reach it.
+    view->loadURL(server.url("/next"));
+    EXPECT_EQ(ownerReports, 3);
+    owner.reset();
+    std::vector<std::string> trace;
+    engine::Trace::setSink([&](const engine::TraceEvent& e) { trace.push_back(std::string(e.kind())); });
+    ASSERT_TRUE(runUntil([&] { return trace.size() == 1; }));
+    EXPECT_EQ(trace, std::vector<std::string>{"web_done"});
+    view->loadURL(server.url("/"));
+    ASSERT_TRUE(runUntil([&] { return trace.size() == 3; }));
+    EXPECT_EQ(ownerReports, 3);
+
+    // A new user binds its own reports.
+    auto next = std::make_shared<int>(0);
+    int nextReports = 0;
+    view->setOnDidFinishLoading([&](engine::WebView&, const std::string&) { ++nextReports; });
+    view->setReportOwner(next);
+    view->loadURL(server.url("/next"));
+    ASSERT_TRUE(runUntil([&] { return nextReports == 1; }));
+    EXPECT_EQ(ownerReports, 3);
+}
+
+TEST_F(WebViewTest, KeysAndTextReachTheFocusedField) {
+    view->loadURL(server.url("/field"));
+    ASSERT_TRUE(loaded());
+    runFor(200ms);
+    clickPage(); // focuses the field under the pointer
+    runFor(200ms);
+    EXPECT_TRUE(view->handleText("ab"));
+    EXPECT_TRUE(view->handleKey('c', true, 0)); // printable: its text follows
+    EXPECT_TRUE(view->handleText("cé"));
+    EXPECT_TRUE(view->handleKey(8 /* backspace */, true, 0));
+    EXPECT_TRUE(view->handleKey(8, false, 0));
+    EXPECT_FALSE(view->handleKey(27 /* escape: the game's back key */, true, 0));
+    view->evaluateJS("document.body.style.background = "
+                     "document.getElementById('f').value == 'abc' ? '#00ff00' : '#ff0000';");
+    view->evaluateJS("document.getElementById('f').style.display = 'none';");
+    EXPECT_TRUE(shows(kGreen));
+}
+
+TEST_F(WebViewTest, OnlyOneLoadReportsWhenTheAppReplacesALoad) {
+    view->loadURL(server.url("/"));
+    view->loadURL(server.url("/next"));
+    ASSERT_TRUE(loaded());
+    runFor(500ms);
+    EXPECT_EQ(finished, std::vector<std::string>{server.url("/next")});
+    EXPECT_TRUE(failed.empty());
+    EXPECT_TRUE(shows(kGreen));
+}
+
+} // namespace
