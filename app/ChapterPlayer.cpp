@@ -2,15 +2,16 @@
 
 #include "engine/core/TaskQueue.h"
 #include "src/data/GlobalData.h"
-#include "src/platform/PlatformUtil.h"
+#include "src/scenes/VelmontScene.h"
 #include "src/story/AdvGame.h"
 #include "src/story/AudioHelper.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 
-// Runs `task` on the player at the start of the next frame, if it still exists.
+// Runs `task` on the player at the start of the next frame, if it still
+// exists: the story scene is never removed inside its own update.
 void later(ChapterPlayer* player, std::function<void(ChapterPlayer&)> task) {
     std::weak_ptr<engine::Node> weak = player->shared_from_this();
     engine::TaskQueue::main().post([weak, task = std::move(task)] {
@@ -26,72 +27,66 @@ std::shared_ptr<ChapterPlayer> ChapterPlayer::create(const Chapter& chapter) {
 
 ChapterPlayer::ChapterPlayer(const Chapter& chapter) : chapter_(chapter) {}
 
-ChapterPlayer::~ChapterPlayer() {
-    game_.reset(); // before its stage goes
+ChapterPlayer::~ChapterPlayer() = default;
+
+AdvGame* ChapterPlayer::game() const {
+    // Between two tickets the last stage waits under the cover: not on stage.
+    return scene_ && scene_->state() == VelmontScene::STATE_PLAYING ? scene_->game() : nullptr;
 }
 
 void ChapterPlayer::onEnter() {
     engine::Node::onEnter();
-    scheduleUpdate();
-    if (ticket_ == 0 && !finished_) startTicket(chapter_.firstTicket);
+    if (ticket_ == 0 && !finished_ && !scene_) startTicket(chapter_.firstTicket);
 }
 
+// The chapter as the story scene reads it from the global state: a route of
+// ticket ids 1 .. last (the script of ticket n is chapter_CC_nn), left in
+// progress at `ticket`, so play starts there.
 void ChapterPlayer::startTicket(int ticket) {
-    switching_ = false;
-    game_.reset();
-    if (stage_) stage_->removeFromParent();
-    ticket_ = ticket;
+    if (scene_) scene_->removeFromParent();
+    scene_.reset();
+    finished_ = false;
+    const int last = std::clamp(chapter_.firstTicket + chapter_.ticketCount - 1, 1,
+                                static_cast<int>(::Chapter::kTicketSlots) - 1);
+    ticket = std::clamp(ticket, 1, last);
     GlobalData& global = *GlobalData::getGlobalData();
     global.setTitleId(chapter_.titleId);
     global.setChapterId(chapter_.chapterId);
-    global.setTicketNo(ticket);
+    global.setBranchNo(1);
+    global.setEventId(0);
+    ::Chapter record;
+    record.chapter_id = chapter_.chapterId;
+    record.title_id = chapter_.titleId;
+    for (int i = 0; i < last; ++i)
+        record.route[0][static_cast<size_t>(i)] = i + 1;
+    global.chapterMap[chapter_.chapterId - 1] = record;
+    ChapterInfo progress;
+    progress.user_id = global.userInfo.user_id;
+    progress.chapter_id = chapter_.chapterId;
+    progress.status = ticket;
+    const int index = global.getChapterInfoIndex(chapter_.chapterId, 0);
+    if (index < 0) {
+        global.chapterInfoList.push_back(progress);
+    } else {
+        global.chapterInfoList[static_cast<size_t>(index)] = progress;
+    }
 
-    // Every ticket gets a fresh stage, so nothing of the last one stays on screen.
-    stage_ = engine::Node::create();
-    addChild(stage_);
-    game_ = std::make_unique<AdvGame>();
-    game_->sceneChanger = [this](int) {
-        // The my page and the story maps are not part of this program yet.
-        if (!switching_) {
-            switching_ = true;
-            later(this, [](ChapterPlayer& player) { player.finish(); });
-        }
+    VelmontScene::LocalPlay hooks;
+    hooks.onTicket = [this](int number) {
+        ticket_ = number;
+        if (onTicket) onTicket(number);
     };
-    const std::string cache = PlatformUtil::getCachePath();
-    char title[16];
-    std::snprintf(title, sizeof title, "c%03d/", chapter_.titleId);
-    game_->setImgListFile(cache + title + "text/bglist.txt", cache + title + "text/chlist.txt");
-    game_->setSndListFile(cache + "text/bgmlist.txt", cache + "text/selist.txt");
-    game_->prepare(stage_.get(), AdvGame::KIND_CHAPTER);
-    if (onTicket) onTicket(ticket);
+    hooks.onOver = [this] { later(this, [](ChapterPlayer& player) { player.finish(); }); };
+    scene_ = VelmontScene::createLocal(std::move(hooks));
+    addChild(scene_);
 }
 
 void ChapterPlayer::finish() {
-    game_.reset();
-    if (stage_) stage_->removeFromParent();
-    stage_.reset();
+    if (finished_) return;
+    if (scene_) scene_->removeFromParent();
+    scene_.reset();
     ticket_ = 0;
     finished_ = true;
     AudioHelper::getInstance()->stopBGM();
-    unscheduleUpdate();
     if (onTicket) onTicket(0);
-}
-
-void ChapterPlayer::update(float dt) {
-    AudioHelper::getInstance()->update();
-    if (!game_ || switching_) return;
-    game_->update(dt);
-    const int phase = game_->gamePhase;
-    if (phase != AdvGame::PHASE_END && phase != AdvGame::PHASE_SAVE && phase != AdvGame::PHASE_ENDING) return;
-    // The stage is replaced between frames, never in the middle of its own update.
-    switching_ = true;
-    const int next = ticket_ + 1;
-    const bool last = next >= chapter_.firstTicket + chapter_.ticketCount;
-    later(this, [next, last](ChapterPlayer& player) {
-        if (last) {
-            player.finish();
-        } else {
-            player.startTicket(next);
-        }
-    });
 }

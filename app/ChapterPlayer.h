@@ -7,12 +7,13 @@
 #include <string>
 
 class AdvGame;
+class VelmontScene;
 
-// Plays the tickets of one chapter in order, each on a fresh stage, as the
-// story play scene will once the front screens exist: the title's lists are
-// handed to the interpreter, the script of each ticket is read from the
-// downloaded content, and the next ticket starts when one ends (end, save
-// point or ending). Main thread only.
+// The authors' direct chapter mode: plays tickets of one chapter from the
+// downloaded content at hand, without the game server, on the story play
+// scene (VelmontScene in local play): the chapter's route is the tickets
+// firstTicket .. firstTicket + ticketCount - 1, each script on a fresh
+// stage, with the scene's fades between them. Main thread only.
 class ChapterPlayer : public engine::Node {
 public:
     struct Chapter {
@@ -27,19 +28,19 @@ public:
     ~ChapterPlayer() override;
 
     void onEnter() override;
-    void update(float dt) override;
 
     // The ticket on stage (from firstTicket); 0 before the first and after the last.
     int currentTicket() const { return ticket_; }
     bool isFinished() const { return finished_; }
-    AdvGame* game() const { return game_.get(); }
+    // The interpreter of the ticket on stage, or null (also between tickets).
+    AdvGame* game() const;
 
     // Called with the ticket number when a ticket starts, and with 0 when
     // the chapter is over or the reader left it (the settings panel's my
     // page or story map).
     std::function<void(int ticket)> onTicket;
 
-    // Puts `ticket` on a fresh stage; finish ends the chapter.
+    // Plays the chapter from `ticket` on; finish ends it.
     void startTicket(int ticket);
     void finish();
 
@@ -47,7 +48,5 @@ private:
     Chapter chapter_;
     int ticket_ = 0;
     bool finished_ = false;
-    bool switching_ = false;
-    std::shared_ptr<engine::Node> stage_;
-    std::unique_ptr<AdvGame> game_;
+    std::shared_ptr<VelmontScene> scene_;
 };

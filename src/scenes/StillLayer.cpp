@@ -28,7 +28,7 @@ constexpr float kOpenStep = 1.0f / 16;
 constexpr float kCloseStep = 1.0f / 17;
 constexpr float kWindowOffsetY = -420;
 constexpr float kFontSize = 34;
-constexpr size_t kTitleFolderLength = 4; // "c001"
+constexpr size_t kTitleFolderLength = 5; // "c001/"
 
 void fadeIn(engine::Node* node) {
     if (!node) return;
@@ -161,7 +161,8 @@ void StillLayer::fetchPicture() {
         });
     life_.cancelOnEnd(*downloader_);
     downloading_ = true;
-    // The content server keeps these pictures without the title folder.
+    // The content server keeps these pictures without the title folder, as
+    // the backgrounds: "images/bg/NAME.png" below its root.
     const std::string served = relative.substr(kTitleFolderLength);
     downloader_->createDownloadFileTask(Config::contUrl + "/" + NetConnection::escapePath(served, true),
                                         root + relative, relative);

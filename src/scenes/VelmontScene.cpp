@@ -63,6 +63,14 @@ std::shared_ptr<VelmontScene> VelmontScene::create() {
     return layer;
 }
 
+std::shared_ptr<VelmontScene> VelmontScene::createLocal(LocalPlay hooks) {
+    auto layer = std::make_shared<VelmontScene>();
+    layer->local_ = true;
+    layer->localHooks_ = std::move(hooks);
+    layer->start();
+    return layer;
+}
+
 VelmontScene::VelmontScene() {
     setName(kSceneName);
 }
@@ -134,7 +142,7 @@ void VelmontScene::start() {
     if (started_) return;
     started_ = true;
     state_ = STATE_PREPARING;
-    frameCounter_ = kPrepareFrames;
+    frameCounter_ = local_ ? 1 : kPrepareFrames; // nothing to wait for in local play
     AudioHelper::getInstance()->stopBGM();
 
     downloader_ = std::make_unique<engine::Downloader>();
@@ -189,6 +197,7 @@ void VelmontScene::start() {
 }
 
 void VelmontScene::downloadScript() {
+    if (local_) return;
     const GlobalData& global = *GlobalData::getGlobalData();
     const std::string relative = scriptPath(global.titleId, global.chapterId, global.ticketNo);
     const std::string target = PlatformUtil::getCachePath() + relative;
@@ -200,6 +209,10 @@ void VelmontScene::downloadScript() {
 
 void VelmontScene::sendProgress(int chapterId, int route, int status, int times, int prevChapter,
                                 int prevRoute, bool chapterEnd) {
+    if (local_) {
+        if (chapterEnd) leave(GlobalData::PHASE_STORY_MAP);
+        return;
+    }
     requestPending_ = true;
     life_.send([&] {
         NetAPI::updateChapter(life_.bind([this, chapterEnd](ReceiveData* data) {
@@ -271,6 +284,7 @@ void VelmontScene::prepareStage() {
         game_->sFlag[i] = global.userFlagInfo.sflags[i];
     }
     game_->uFlag[2] = global.ticketId;
+    if (localHooks_.onTicket) localHooks_.onTicket(global.ticketNo);
 
     frameCounter_ = kCoverOutFrames;
     state_ = STATE_PLAYING;
@@ -450,6 +464,10 @@ void VelmontScene::leave(int phase) {
     if (state_ == STATE_LEFT) return;
     state_ = STATE_LEFT;
     AudioHelper::getInstance()->stopBGM();
+    if (local_) {
+        if (localHooks_.onOver) localHooks_.onOver();
+        return;
+    }
     AppUtil::changeScene(phase, AppUtil::SCENE_CHANGE_FADE_BLACK);
 }
 

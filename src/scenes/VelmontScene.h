@@ -4,6 +4,7 @@
 #include "src/data/ChapterInfo.h"
 #include "src/scenes/SceneLife.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,16 @@ public:
     // holding one VelmontScene layer.
     static std::shared_ptr<engine::Scene> createScene();
     static std::shared_ptr<VelmontScene> create();
+
+    // Authors' play of a chapter from the files at hand: no game server, no
+    // downloads, no dialog. `onTicket` hears each ticket's number as its
+    // stage starts; `onOver` runs once when the chapter is over or the
+    // reader leaves it (the settings panel's my page or story map).
+    struct LocalPlay {
+        std::function<void(int ticketNo)> onTicket;
+        std::function<void()> onOver;
+    };
+    static std::shared_ptr<VelmontScene> createLocal(LocalPlay hooks);
     VelmontScene();
     ~VelmontScene() override;
 
@@ -104,6 +115,8 @@ private:
     bool requestPending_ = false;
     int ticketIndex_ = 0;
     bool started_ = false;
+    bool local_ = false;
+    LocalPlay localHooks_;
     std::string imageLists_[2];
     std::string soundLists_[2];
     // Declared before life_: the life stops it on its end.
