@@ -17,7 +17,7 @@ PACKAGES=(
   libsqlite3-dev
   libfontconfig-dev fonts-ipafont-gothic
   libpng-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libboost-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   lame xvfb xauth

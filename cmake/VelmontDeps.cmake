@@ -29,3 +29,11 @@ target_compile_definitions(velmont_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
 # Debian builds cpp-httplib's definitions into a shared library beside the header.
 find_library(HTTPLIB_LIBRARY NAMES cpp-httplib REQUIRED)
 target_link_libraries(velmont_httplib INTERFACE ${HTTPLIB_LIBRARY} OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+
+# Boost.Beast and Boost.Asio (header-only, libboost-dev): the reference
+# server's HTTP front (docs/server.md).
+find_path(BOOST_BEAST_INCLUDE_DIR boost/beast/http.hpp REQUIRED)
+add_library(velmont_beast INTERFACE)
+target_include_directories(velmont_beast SYSTEM INTERFACE ${BOOST_BEAST_INCLUDE_DIR})
+target_compile_definitions(velmont_beast INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_NO_DEPRECATED)
+target_link_libraries(velmont_beast INTERFACE Threads::Threads)

@@ -18,6 +18,7 @@ enum class ApiError : int {
     ProgressRefused = 9,  // status 200: chapter not open, ticket not in the route, chain broken
     BodyTooLarge = 10,    // status 413
     ServerFailure = 11,   // status 500: the store failed; nothing was written
+    CodeThrottled = 12,   // status 200: too many wrong take-over codes; the code was not looked at
 };
 
 } // namespace server

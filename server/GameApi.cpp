@@ -173,6 +173,7 @@ struct GameApi::Request {
     std::string uid;
     int dataVersion = 0;
     std::string sessionId;
+    std::string clientAddress;
     UserRow user;
     bool hasUser = false;
     std::string now;
@@ -255,9 +256,9 @@ std::string ApiReply::toJson() const {
 }
 
 GameApi::GameApi(const MasterData& master, Database& db, Secrets& secrets, std::function<std::time_t()> clock,
-                 long sessionLifetimeSeconds)
+                 long sessionLifetimeSeconds, CodeThrottleLimits codeLimits)
     : master_(master), db_(db), secrets_(secrets), clock_(std::move(clock)),
-      sessionLifetime_(sessionLifetimeSeconds) {
+      sessionLifetime_(sessionLifetimeSeconds), codeThrottle_(codeLimits) {
     if (!clock_) clock_ = [] { return std::time(nullptr); };
 }
 
@@ -309,7 +310,7 @@ ApiReply GameApi::errorReply(int httpStatus, ApiError error, const std::string& 
 }
 
 ApiReply GameApi::handle(const std::string& category, const std::string& action,
-                         const std::string& requestText) {
+                         const std::string& requestText, const std::string& clientAddress) {
     if (maintenance()) {
         ApiReply reply;
         reply.statusCode = 503;
@@ -320,6 +321,7 @@ ApiReply GameApi::handle(const std::string& category, const std::string& action,
     if (unreachable()) return errorReply(404, ApiError::UnknownOperation, "the game service is switched off");
 
     Request request;
+    request.clientAddress = clientAddress;
     // Iterative, so the nesting depth of a request never depends on the thread's stack.
     request.doc.Parse<rapidjson::kParseIterativeFlag>(requestText.c_str(), requestText.size());
     if (request.doc.HasParseError() || !request.doc.IsObject())
@@ -578,17 +580,40 @@ std::string GameApi::opUseCode(Request& r) {
     if (!body || !body->IsString()) throw badRequest("\"body\" must be the code as a string");
     std::string typed(body->GetString(), body->GetStringLength());
     if (typed.size() > 4 * kMaxCodeLength) throw badRequest("the code is too long");
+
+    // Guessing is slowed per device and per address; the log names the
+    // address only, never a code or a uid.
+    std::vector<std::string> throttleKeys{"device " + Secrets::sha256Hex(r.uid)};
+    if (!r.clientAddress.empty()) throttleKeys.push_back("address " + r.clientAddress);
+    const char* from = r.clientAddress.empty() ? "an unknown address" : r.clientAddress.c_str();
+    auto now = CodeThrottle::Clock::now();
+    bool firstRefusal = false;
+    if (auto wait = codeThrottle_.waitFor(throttleKeys, now, &firstRefusal); wait.count() > 0) {
+        long long seconds = (wait.count() + 999) / 1000;
+        if (firstRefusal)
+            std::fprintf(
+                stderr,
+                "velmont-server: take-over code uses from %s refused for %lld s (too many wrong codes)\n",
+                from, seconds);
+        throw Failure(200, ApiError::CodeThrottled,
+                      "too many wrong take-over codes; try again in " + std::to_string(seconds) + " s");
+    }
+    auto wrongCode = [&](const char* message) {
+        if (auto wait = codeThrottle_.failed(throttleKeys, now); wait.count() > 0)
+            std::fprintf(stderr, "velmont-server: wrong take-over codes from %s; next try in %lld s\n", from,
+                         static_cast<long long>((wait.count() + 999) / 1000));
+        return Failure(200, ApiError::InvalidCode, message);
+    };
+
     std::string code = Secrets::normalizeCode(typed);
-    if (code.empty() || code.size() > kMaxCodeLength)
-        throw Failure(200, ApiError::InvalidCode, "unknown take-over code");
+    if (code.empty() || code.size() > kMaxCodeLength) throw wrongCode("unknown take-over code");
     auto row = db_.codeByHash(Secrets::sha256Hex(code));
-    if (!row) throw Failure(200, ApiError::InvalidCode, "unknown take-over code");
+    if (!row) throw wrongCode("unknown take-over code");
     auto owner = db_.userById(row->userId);
-    if (!owner) throw Failure(200, ApiError::InvalidCode, "unknown take-over code");
+    if (!owner) throw wrongCode("unknown take-over code");
     std::string newUidHash = Secrets::sha256Hex(r.uid);
     auto oldUidHash = db_.uidHashOfUser(owner->userId);
-    if (oldUidHash && *oldUidHash == newUidHash)
-        throw Failure(200, ApiError::InvalidCode, "this device already holds the account");
+    if (oldUidHash && *oldUidHash == newUidHash) throw wrongCode("this device already holds the account");
 
     // The account leaves its old device, which is told so from now on; an
     // account that this device held before is left without a device.
@@ -601,6 +626,7 @@ std::string GameApi::opUseCode(Request& r) {
     owner->codeGeneration += 1;
     owner->updated = r.now;
     db_.updateUser(*owner);
+    codeThrottle_.succeeded(throttleKeys.front());
 
     rapidjson::StringBuffer buffer;
     Writer w(buffer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/ApiError.h"
+#include "server/CodeThrottle.h"
 #include "server/Database.h"
 #include "server/MasterData.h"
 #include "server/Secrets.h"
@@ -33,9 +34,12 @@ struct ApiReply {
 class GameApi {
 public:
     GameApi(const MasterData& master, Database& db, Secrets& secrets, std::function<std::time_t()> clock,
-            long sessionLifetimeSeconds);
+            long sessionLifetimeSeconds, CodeThrottleLimits codeLimits = {});
 
-    ApiReply handle(const std::string& category, const std::string& action, const std::string& requestText);
+    // `clientAddress` (the peer's IP address, maybe empty) counts wrong
+    // take-over codes per address besides per device.
+    ApiReply handle(const std::string& category, const std::string& action, const std::string& requestText,
+                    const std::string& clientAddress = "");
     // A reply for a request that never reached an operation (too large, ...).
     ApiReply errorReply(int httpStatus, ApiError error, const std::string& message) const;
 
@@ -94,6 +98,7 @@ private:
     Secrets& secrets_;
     std::function<std::time_t()> clock_;
     long sessionLifetime_;
+    CodeThrottle codeThrottle_;
 };
 
 } // namespace server

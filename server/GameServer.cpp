@@ -2,8 +2,6 @@
 
 #include "server/WebPages.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -42,120 +40,103 @@ bool GameServer::start(std::string& error) {
     if (!master_.load(masterDir, error)) return false;
     if (!db_.open(config_.databasePath, error)) return false;
     secrets_ = std::make_unique<Secrets>(config_.secretKey);
-    api_ = std::make_unique<GameApi>(master_, db_, *secrets_, config_.clock, config_.sessionLifetimeSeconds);
+    api_ = std::make_unique<GameApi>(master_, db_, *secrets_, config_.clock, config_.sessionLifetimeSeconds,
+                                     config_.takeOverCodes);
     if (config_.minAppVersion) api_->setMinAppVersion(*config_.minAppVersion);
     if (config_.dataVersion) api_->setDataVersion(*config_.dataVersion);
     if (config_.maintenance) api_->setMaintenance(*config_.maintenance);
     if (config_.unreachable) api_->setUnreachable(*config_.unreachable);
     content_ = std::make_unique<StaticContent>(config_.contentRoot);
 
-    http_ = std::make_unique<httplib::Server>();
-    http_->set_tcp_nodelay(true); // small replies would otherwise wait on Nagle's delay
-    http_->set_payload_max_length(config_.maxRequestBytes);
-    http_->set_read_timeout(10, 0);
-    http_->set_write_timeout(10, 0);
-    // Stopping waits for idle kept-alive connections, so keep them short.
-    http_->set_keep_alive_timeout(1);
-    installRoutes();
-
-    if (config_.port == 0) {
-        port_ = http_->bind_to_any_port(config_.host);
-    } else {
-        port_ = http_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
-    }
-    if (port_ <= 0) {
-        error = "cannot listen on " + config_.host + ":" + std::to_string(config_.port);
-        port_ = 0;
-        return false;
-    }
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
-    // Serving starts on the thread; wait (briefly) until it accepts.
-    for (int i = 0; i < 500 && !http_->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    HttpLimits limits = config_.http;
+    limits.maxBodyBytes = config_.maxRequestBytes;
+    http_ = std::make_unique<HttpServer>(
+        limits, [this](const HttpRequest& request, HttpResponse& response) { serve(request, response); },
+        [this](int status, const std::string& path) { return refusal(status, path); });
+    if (!http_->listen(config_.host, config_.port, error)) return false;
+    port_ = http_->port();
     return true;
 }
 
 void GameServer::stop() {
     if (http_) http_->stop();
-    if (thread_.joinable()) thread_.join();
 }
 
-void GameServer::installRoutes() {
-    auto& http = *http_;
+void GameServer::log(const std::string& method, const std::string& path, int status) const {
+    // Paths only: queries and bodies carry uids and session ids.
+    if (config_.logRequests) std::fprintf(stderr, "%s %s -> %d\n", method.c_str(), path.c_str(), status);
+}
 
-    http.Post(R"(/application/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        ApiReply reply = api_->handle(req.matches[1], req.matches[2], req.body);
-        res.status = reply.httpStatus;
-        res.set_content(reply.toJson(), kJson);
-    });
+void GameServer::serve(const HttpRequest& request, HttpResponse& response) {
+    const std::string& path = request.path;
+    bool get = request.method == "GET";
+    static const std::string kApi = "/application/";
+    static const std::string kContent = "/content/";
 
-    http.Get("/application/index/dummy", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(WebPages::dummy(), kHtml);
-    });
-    http.Get("/application/Index/maintenance", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(WebPages::maintenance(), kHtml);
-    });
-    http.Get("/application/index/store", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(WebPages::store(), kHtml);
-    });
-    http.Get("/application/news/detail", [this](const httplib::Request& req, httplib::Response& res) {
+    if (request.method == "POST" && isApiPath(path)) {
+        std::string operation = path.substr(kApi.size());
+        size_t slash = operation.find('/');
+        if (slash != std::string::npos && slash > 0 && slash + 1 < operation.size() &&
+            operation.find('/', slash + 1) == std::string::npos) {
+            ApiReply reply = api_->handle(operation.substr(0, slash), operation.substr(slash + 1),
+                                          request.body, request.clientAddress);
+            response.status = reply.httpStatus;
+            response.contentType = kJson;
+            response.body = reply.toJson();
+            return log(request.method, path, response.status);
+        }
+    } else if (get && path == "/application/index/dummy") {
+        response.contentType = kHtml, response.body = WebPages::dummy();
+        return log(request.method, path, response.status);
+    } else if (get && path == "/application/Index/maintenance") {
+        response.contentType = kHtml, response.body = WebPages::maintenance();
+        return log(request.method, path, response.status);
+    } else if (get && path == "/application/index/store") {
+        response.contentType = kHtml, response.body = WebPages::store();
+        return log(request.method, path, response.status);
+    } else if (get && path == "/application/news/detail") {
         int newsId = 0;
-        if (req.has_param("news_id")) {
-            std::string text = req.get_param_value("news_id");
-            if (!text.empty() && text.size() <= 9 &&
-                text.find_first_not_of("0123456789") == std::string::npos)
-                newsId = std::stoi(text);
+        std::string text;
+        if (request.queryValue("news_id", text) && !text.empty() && text.size() <= 9 &&
+            text.find_first_not_of("0123456789") == std::string::npos)
+            newsId = std::stoi(text);
+        response.contentType = kHtml;
+        response.body = WebPages::newsDetail(master_, newsId, api_->nowText());
+        return log(request.method, path, response.status);
+    } else if (get && path.size() > kContent.size() && path.rfind(kContent, 0) == 0) {
+        if (auto file = content_->resolve(path.substr(kContent.size()))) {
+            std::ifstream in(*file, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            if (in) {
+                response.contentType = StaticContent::contentType(*file);
+                response.body = bytes.str();
+                return log(request.method, path, response.status);
+            }
         }
-        res.set_content(WebPages::newsDetail(master_, newsId, api_->nowText()), kHtml);
-    });
-
-    http.Get(R"(/content/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-        auto path = content_->resolve(req.matches[1]);
-        if (!path) {
-            res.status = 404;
-            res.set_content("not found\n", "text/plain");
-            return;
-        }
-        std::ifstream in(*path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        if (!in) {
-            res.status = 404;
-            res.set_content("not found\n", "text/plain");
-            return;
-        }
-        res.set_content(bytes.str(), StaticContent::contentType(*path));
-    });
-
-    // Replies that no route wrote (413 too large, 404 unknown path, ...).
-    httplib::Server::HandlerWithResponse onError = [this](const httplib::Request& req,
-                                                          httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        if (isApiPath(req.path) || res.status == 413) {
-            ApiError error = res.status == 413   ? ApiError::BodyTooLarge
-                             : res.status == 404 ? ApiError::UnknownOperation
-                                                 : ApiError::BadRequest;
-            std::string message = res.status == 413 ? "the request is too large" : "the request was refused";
-            res.set_content(api_->errorReply(res.status, error, message).toJson(), kJson);
-        } else {
-            res.set_content(std::to_string(res.status) + "\n", "text/plain");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    };
-    http.set_error_handler(std::move(onError));
-
-    http.set_exception_handler(
-        [this](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
-            res.status = 500;
-            res.set_content(api_->errorReply(500, ApiError::ServerFailure, "internal error").toJson(), kJson);
-        });
-
-    if (config_.logRequests) {
-        // Paths only: queries and bodies carry uids and session ids.
-        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
-        });
     }
+    response = refusal(404, path);
+    log(request.method, path, response.status);
+}
+
+HttpResponse GameServer::refusal(int status, const std::string& path) {
+    HttpResponse response;
+    response.status = status;
+    if (isApiPath(path) || status == 413) {
+        ApiError error = status == 413   ? ApiError::BodyTooLarge
+                         : status == 404 ? ApiError::UnknownOperation
+                         : status == 500 ? ApiError::ServerFailure
+                                         : ApiError::BadRequest;
+        std::string message = status == 413   ? "the request is too large"
+                              : status == 500 ? "internal error"
+                                              : "the request was refused";
+        response.contentType = kJson;
+        response.body = api_->errorReply(status, error, message).toJson();
+    } else {
+        response.body = std::to_string(status) + "\n";
+    }
+    if (status != 404) log("-", path.empty() ? "-" : path, status);
+    return response;
 }
 
 } // namespace server

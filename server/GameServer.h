@@ -2,6 +2,7 @@
 
 #include "server/Database.h"
 #include "server/GameApi.h"
+#include "server/HttpServer.h"
 #include "server/MasterData.h"
 #include "server/Secrets.h"
 #include "server/ServerConfig.h"
@@ -9,11 +10,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace server {
 
@@ -32,7 +28,7 @@ public:
     // A server starts once; after stop(), make a new one.
     bool start(std::string& error);
     void stop();
-    bool running() const { return thread_.joinable(); }
+    bool running() const { return http_ && http_->running(); }
 
     int port() const { return port_; }
     std::string baseUrl() const;
@@ -44,7 +40,9 @@ public:
     const MasterData& master() const { return master_; }
 
 private:
-    void installRoutes();
+    void serve(const HttpRequest& request, HttpResponse& response);
+    HttpResponse refusal(int status, const std::string& path);
+    void log(const std::string& method, const std::string& path, int status) const;
 
     ServerConfig config_;
     MasterData master_;
@@ -52,8 +50,7 @@ private:
     std::unique_ptr<Secrets> secrets_;
     std::unique_ptr<GameApi> api_;
     std::unique_ptr<StaticContent> content_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/CodeThrottle.h"
+#include "server/HttpServer.h"
+
 #include <cstddef>
 #include <ctime>
 #include <functional>
@@ -19,7 +22,9 @@ struct ServerConfig {
     // Key from which take-over codes are derived; empty: a random key for
     // this run only (codes then do not survive a restart).
     std::string secretKey;
-    size_t maxRequestBytes = 64 * 1024;
+    size_t maxRequestBytes = 64 * 1024; // the body limit; the other HTTP limits are in `http`
+    HttpLimits http;
+    CodeThrottleLimits takeOverCodes;
     long sessionLifetimeSeconds = 24 * 60 * 60;
     // Start values of the condition switches; unset keeps what the database
     // (or, on first start, the master data) says.
