@@ -67,6 +67,8 @@ public:
         AsmResult result;
         emit(result.bytes); // also reports undefined labels
         if (!errors_.empty()) result.bytes.clear();
+        for (const auto& item : items_)
+            result.lines.emplace_back(item.offset, item.line);
         result.errors = std::move(errors_);
         return result;
     }

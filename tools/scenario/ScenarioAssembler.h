@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace scenario {
@@ -21,6 +22,9 @@ struct AsmError {
 struct AsmResult {
     std::vector<uint8_t> bytes; // the compiled file; empty when there are errors
     std::vector<AsmError> errors;
+    // Where the code of each instruction or .byte line starts: (offset,
+    // 1-based source line), in offset order. For listings.
+    std::vector<std::pair<size_t, int>> lines;
     bool ok() const { return errors.empty(); }
 };
 
