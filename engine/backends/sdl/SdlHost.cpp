@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlServices.h"
@@ -179,7 +180,11 @@ void SdlHost::handleEvents() {
 
 void SdlHost::handleWindowEvent(uint8_t event) {
     switch (event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: updateFrameSize(); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        updateFrameSize();
+        incremental_.invalidate();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: incremental_.invalidate(); break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         if (mouseDown_) {
             mouseDown_ = false;
@@ -190,7 +195,10 @@ void SdlHost::handleWindowEvent(uint8_t event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
     case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
+    case SDL_WINDOWEVENT_SHOWN:
+        minimised_ = false;
+        incremental_.invalidate();
+        break;
     default: break;
     }
     updateBackground();
@@ -215,21 +223,35 @@ void SdlHost::updateBackground() {
     }
 }
 
-void SdlHost::present() {
+// Only what changed since the last frame is drawn (IncrementalFrame); an
+// unchanged frame is neither drawn nor presented. Frames drawn in memory keep
+// their pixels, so a change is drawn and uploaded in its boxes alone; the
+// GPU's back buffer is lost at each present, so there a changed frame is
+// drawn whole.
+bool SdlHost::present() {
     if (useSoftware_ && software_ && frameTexture_) {
-        director().render(*software_);
-        SDL_UpdateTexture(frameTexture_, nullptr, frame_.data(), frame_.width() * 4);
-        SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
-        SDL_RenderClear(sdlRenderer_);
+        const auto result = incremental_.draw(director(), *software_);
+        lastDrawn_ = result.drawn;
+        if (result.drawn == IncrementalFrame::Drawn::Nothing) return false;
+        for (const auto& box : result.boxes) {
+            const SDL_Rect rect{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+            SDL_UpdateTexture(frameTexture_, &rect, frame_.row(box.y0) + box.x0, frame_.width() * 4);
+        }
+        // The frame covers the whole output: no clear needed.
         SDL_RenderCopy(sdlRenderer_, frameTexture_, nullptr, nullptr);
     } else {
-        director().render(*renderer_);
+        lastDrawn_ = incremental_.draw(director(), *renderer_, false).drawn;
+        if (lastDrawn_ == IncrementalFrame::Drawn::Nothing) return false;
     }
     SDL_RenderPresent(sdlRenderer_);
+    stats_.firstFramePresented();
+    return true;
 }
 
 Image SdlHost::capture() {
     if (!sdlRenderer_) return {};
+    // Drawn here from scratch; the next frame does not build on it.
+    incremental_.invalidate();
     if (useSoftware_ && software_) {
         director().render(*software_);
         return frame_;
@@ -250,9 +272,10 @@ bool SdlHost::runFrame() {
     if (quit_ || director().isEndRequested()) return false;
     double interval = director().getAnimationInterval();
     bool ticking = director().isAnimating() && !background_;
+    bool presented = false;
     if (ticking) {
         director().tick(static_cast<float>(interval));
-        present();
+        presented = present();
         ++frames_;
     }
     if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) return false;
@@ -260,6 +283,7 @@ bool SdlHost::runFrame() {
     // frame per interval on average whatever the timer's granularity.
     double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     double now = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+    if (ticking) stats_.frameEnded(now, interval, presented);
     if (!ticking) interval = 0.1; // idle while in the background
     if (nextDeadline_ <= 0 || now - nextDeadline_ > 0.25) nextDeadline_ = now;
     nextDeadline_ += interval;
@@ -271,6 +295,8 @@ bool SdlHost::runFrame() {
 uint64_t SdlHost::run() {
     while (runFrame()) {
     }
+    // The window benchmark reads what the loop did from this file.
+    if (const char* path = std::getenv("VELMONT_FRAME_STATS"); path && *path) stats_.writeJson(path);
     return frames_;
 }
 

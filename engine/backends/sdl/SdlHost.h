@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/backends/sdl/FrameStats.h"
 #include "engine/core/Director.h"
 #include "engine/render/Image.h"
+#include "engine/render/IncrementalFrame.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -61,6 +63,10 @@ public:
     // Name of the SDL render driver in use, with "+software" when the
     // frames are drawn in memory.
     std::string rendererName() const;
+    const FrameStats& frameStats() const { return stats_; }
+    // How much of the last frame was drawn (Nothing: it was unchanged and
+    // not presented).
+    IncrementalFrame::Drawn lastDrawn() const { return lastDrawn_; }
 
     // The app went to the background (the window was minimised or lost the
     // focus) or came back (restored and focused again): the application
@@ -76,7 +82,8 @@ private:
     void updateBackground();
     void updateFrameSize();
     Vec2 toDesign(int windowX, int windowY) const;
-    void present();
+    // Draws what changed and presents it; false when the frame was unchanged.
+    bool present();
 
     Options options_;
     SDL_Window* window_ = nullptr;
@@ -93,6 +100,9 @@ private:
     bool minimised_ = false;
     bool unfocused_ = false;
     uint64_t frames_ = 0;
+    FrameStats stats_;
+    IncrementalFrame incremental_;
+    IncrementalFrame::Drawn lastDrawn_ = IncrementalFrame::Drawn::Nothing;
     double nextDeadline_ = 0; // seconds on the performance counter
 };
 

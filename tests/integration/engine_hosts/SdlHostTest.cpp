@@ -212,3 +212,56 @@ INSTANTIATE_TEST_SUITE_P(SdlHost, SdlHostRenderers, ::testing::Values(false, tru
                          [](const auto& p) { return std::string(p.param ? "Software" : "Hardware"); });
 
 } // namespace
+
+namespace {
+void pushWindowEvent(SDL_Window* window, Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&e);
+}
+} // namespace
+
+TEST(SdlHost, OnlyChangedFramesAreDrawnAndExposeOrResizeRedrawsAll) {
+    using Drawn = IncrementalFrame::Drawn;
+    for (bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software" : "gpu");
+        SdlHost::Options options;
+        options.softwareRendering = software;
+        SdlHost host(options);
+        ASSERT_TRUE(host.open());
+        auto scene = Scene::create();
+        auto sprite = Sprite::createWithTexture(Texture::create(Image(60, 60, Color4B(200, 30, 30, 255))));
+        sprite->setPosition(375, 667);
+        scene->addChild(sprite);
+        host.director().runWithScene(scene);
+
+        ASSERT_TRUE(host.runFrame());
+        EXPECT_EQ(host.lastDrawn(), Drawn::All);
+        EXPECT_EQ(host.frameStats().presented(), 1u);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(host.runFrame());
+            EXPECT_EQ(host.lastDrawn(), Drawn::Nothing);
+        }
+        EXPECT_EQ(host.frameStats().presented(), 1u) << "unchanged frames are not presented";
+        EXPECT_EQ(host.frameStats().ticked(), 4u) << "the game still runs every frame";
+
+        sprite->setPosition(380, 660);
+        ASSERT_TRUE(host.runFrame());
+        EXPECT_EQ(host.lastDrawn(), software ? Drawn::Part : Drawn::All);
+        EXPECT_EQ(host.frameStats().presented(), 2u);
+
+        pushWindowEvent(host.window(), SDL_WINDOWEVENT_EXPOSED);
+        ASSERT_TRUE(host.runFrame());
+        EXPECT_EQ(host.lastDrawn(), Drawn::All) << "an exposed window is drawn whole";
+
+        SDL_SetWindowSize(host.window(), 300, 600);
+        pushWindowEvent(host.window(), SDL_WINDOWEVENT_SIZE_CHANGED);
+        ASSERT_TRUE(host.runFrame());
+        EXPECT_EQ(host.lastDrawn(), Drawn::All) << "a resized window is drawn whole";
+        EXPECT_EQ(host.director().getFrameSize(), Size(300, 600));
+        ASSERT_TRUE(host.runFrame());
+        EXPECT_EQ(host.lastDrawn(), Drawn::Nothing);
+    }
+}

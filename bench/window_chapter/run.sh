@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Plays the demo chapter (title 1, chapter 2, tickets 1 to 3) in the window
+# host under a virtual display with auto-play (window_chapter_bench: the
+# desktop program's chapter mode, choices answered with their first item),
+# pinned to one core, once with the software renderer and once with the GL renderer on
+# Mesa's software GL driver (llvmpipe), and prints for each: CPU share of one
+# core, peak resident memory, time from process start to the first frame on
+# screen, and frames ticked / presented (an unchanged frame is not) / dropped.
+#
+#   bench/window_chapter/run.sh [BUILD_DIR] [--frames N] [--renderer software|gl]
+#
+# BUILD_DIR defaults to build-perf (a RelWithDebInfo build with the
+# window_chapter_bench and demo_content targets built). The chapter ends the program by itself;
+# --frames N stops it earlier. Numbers are for the main process alone
+# (user + system time of all its threads over its wall time).
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="$root/build-perf"
+frames=""
+renderers=(software gl)
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --frames) frames="$2"; shift 2 ;;
+    --renderer) renderers=("$2"); shift 2 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    *) build="$(cd "$1" && pwd)"; shift ;;
+    esac
+done
+
+app="$build/bench/window_chapter/window_chapter_bench"
+content="$build/content/demo/local"
+[[ -x "$app" ]] || { echo "run.sh: no $app (build the window_chapter_bench target)" >&2; exit 2; }
+[[ -d "$content" ]] || { echo "run.sh: no $content (build the demo_content target)" >&2; exit 2; }
+for tool in Xvfb taskset /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 2; }
+done
+
+work="$(mktemp -d /tmp/velmont-window-bench.XXXXXX)"
+xvfb_pid=""
+cleanup() {
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display number: the first without a lock file.
+display=""
+for n in $(seq 91 140); do
+    if [[ ! -e "/tmp/.X$n-lock" && ! -e "/tmp/.X11-unix/X$n" ]]; then display=":$n"; break; fi
+done
+[[ -n "$display" ]] || { echo "run.sh: no free X display number" >&2; exit 2; }
+Xvfb "$display" -screen 0 1024x1500x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    [[ -e "/tmp/.X11-unix/X${display#:}" ]] && break
+    sleep 0.1
+done
+
+# The last core: the least likely to share with the build.
+core=$(($(nproc) - 1))
+
+run_one() {
+    local renderer="$1"
+    local data="$work/data-$renderer"
+    mkdir -p "$data"
+    local args=(--content "$content" --data-dir "$data")
+    [[ -n "$frames" ]] && args+=(--max-frames "$frames")
+    local env=(DISPLAY="$display" SDL_AUDIODRIVER=dummy VELMONT_FRAME_STATS="$work/stats-$renderer.json")
+    if [[ "$renderer" == software ]]; then
+        args+=(--software)
+    else
+        env+=(SDL_RENDER_DRIVER=opengl LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
+    fi
+    local started
+    started="$(date +%s%N)"
+    env "${env[@]}" taskset -c "$core" /usr/bin/time -f "%e %U %S %M" -o "$work/time-$renderer" \
+        "$app" "${args[@]}" >"$work/out-$renderer.log" 2>&1 || {
+        echo "run.sh: velmont failed ($renderer):" >&2
+        tail -5 "$work/out-$renderer.log" >&2
+        return 1
+    }
+    read -r wall user sys maxrss <"$work/time-$renderer"
+    python3 - "$renderer" "$started" "$wall" "$user" "$sys" "$maxrss" "$work/stats-$renderer.json" <<'EOF'
+import json, sys
+renderer, started, wall, user, sys_, maxrss, stats = sys.argv[1:]
+s = json.load(open(stats))
+wall, cpu = float(wall), float(user) + float(sys_)
+first_ms = (s["first_frame_unix_ns"] - int(started)) / 1e6
+print(f"{renderer:9s} cpu {100 * cpu / wall:5.1f} % of a core  peak {int(maxrss) / 1024:6.1f} MB  "
+      f"first frame {first_ms:6.1f} ms  frames {s['ticked']} ticked, "
+      f"{s['presented']} presented, {s['dropped']} dropped  ({wall:.1f} s)")
+EOF
+}
+
+for r in "${renderers[@]}"; do run_one "$r"; done
