@@ -103,8 +103,10 @@ bool PrivateDisplay::start(int timeoutMs, std::string* error) {
     // Everything the child needs is prepared before fork (only
     // async-signal-safe calls between fork and exec).
     const std::string fdText = std::to_string(pipeFds[1]);
-    std::vector<std::string> args = {xvfb,  "-displayfd", fdText, "-auth",       authFile_, "-nolisten",
-                                     "tcp", "-screen",    "0",    "1024x768x24", "-noreset"};
+    // No GLX: pages are drawn by the CPU, and Mesa in the server only costs memory.
+    std::vector<std::string> args = {xvfb,        "-displayfd", fdText,    "-auth", authFile_,
+                                     "-nolisten", "tcp",        "-screen", "0",     "1024x768x24",
+                                     "-noreset",  "-extension", "GLX"};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

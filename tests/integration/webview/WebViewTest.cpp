@@ -91,19 +91,28 @@ private:
     std::vector<std::string> paths_;
 };
 
-// A port nothing listens on: bound, never listened to, closed.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+// A port nothing listens on: bound (so nobody else takes it meanwhile) but
+// never listening, so connections to it are refused.
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
 
 bool sameColour(engine::Color4B a, engine::Color4B b) {
     auto near = [](int x, int y) { return std::abs(x - y) <= 8; };
@@ -295,9 +304,10 @@ TEST_F(WebViewTest, FailuresReportDidFail) {
         std::string url;
         std::string refuse;
     };
+    const RefusingPort closed;
     const Case cases[] = {
         {"404", server.url("/missing"), ""},
-        {"refused connection", "http://127.0.0.1:" + std::to_string(closedPort()) + "/", ""},
+        {"refused connection", "http://127.0.0.1:" + std::to_string(closed.port()) + "/", ""},
         {"first load refused by the hook", server.url("/next"), "/next"},
         {"scheme that never loads", "file:///etc/hostname", ""},
         {"command scheme", "flwk:return", ""},
@@ -310,6 +320,7 @@ TEST_F(WebViewTest, FailuresReportDidFail) {
         refuse = c.refuse;
         view->loadURL(c.url);
         ASSERT_TRUE(loaded());
+        runFor(300ms); // and nothing after the failure (no error page "finishing")
         EXPECT_TRUE(finished.empty());
         EXPECT_EQ(failed, std::vector<std::string>{c.url});
         EXPECT_EQ(asked, std::vector<std::string>{c.url}); // every first load asks the hook
