@@ -1,9 +1,32 @@
 #include "engine/render/TextureCache.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
 
 namespace engine {
+
+namespace {
+size_t bytesOf(const Texture& t) {
+    return static_cast<size_t>(t.getPixelsWide()) * static_cast<size_t>(t.getPixelsHigh()) * 4;
+}
+
+// Size and modification time (ns) of a file; false when it cannot be read.
+bool fileStamp(const std::string& path, int64_t& size, int64_t& modified) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    size = static_cast<int64_t>(st.st_size);
+    modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool unused(const TexturePtr& texture) {
+    return texture.use_count() == 1;
+}
+} // namespace
 
 TextureCache& TextureCache::instance() {
     static TextureCache cache;
@@ -22,31 +45,61 @@ TexturePtr TextureCache::addImage(const std::string& name) {
         logError("image not found: " + name);
         return nullptr;
     }
-    if (auto it = textures_.find(full); it != textures_.end()) return it->second;
+    int64_t size = 0, modified = 0;
+    const bool stamped = fileStamp(full, size, modified);
+    if (auto it = textures_.find(full); it != textures_.end()) {
+        Entry& entry = it->second;
+        // A picture made in memory under this key, or the file as decoded.
+        if (!entry.fromFile || !stamped || (entry.fileSize == size && entry.modified == modified)) {
+            entry.lastUse = ++clock_;
+            return entry.texture;
+        }
+        // The file changed: nodes showing the old picture keep it.
+    }
     std::string error;
     auto image = Image::load(full, &error);
     if (!image) {
         logError("cannot read image " + full + ": " + error);
         return nullptr;
     }
+    ++decodes_;
     auto texture = Texture::create(std::move(*image));
     texture->setPath(full);
-    textures_[full] = texture;
+    Entry& entry = textures_[full];
+    entry.texture = texture;
+    entry.fileSize = size;
+    entry.modified = modified;
+    entry.fromFile = true;
+    entry.lastUse = ++clock_;
+    // The caller may let it go at once: it counts, but stays.
+    trim(&entry);
     return texture;
 }
 
 void TextureCache::addTexture(const std::string& key, TexturePtr texture) {
-    if (texture) textures_[key] = std::move(texture);
+    if (!texture) return;
+    Entry& entry = textures_[key];
+    entry = Entry{};
+    entry.texture = std::move(texture);
+    entry.lastUse = ++clock_;
 }
 
 TexturePtr TextureCache::getTextureForKey(const std::string& key) const {
     auto it = textures_.find(key);
     if (it == textures_.end()) it = textures_.find(keyFor(key));
-    return it == textures_.end() ? nullptr : it->second;
+    return it == textures_.end() ? nullptr : it->second.texture;
 }
 
 void TextureCache::removeTextureForKey(const std::string& key) {
     if (textures_.erase(key) == 0) textures_.erase(keyFor(key));
+}
+
+void TextureCache::releaseTexture(const std::string& key) {
+    auto it = textures_.find(key);
+    if (it == textures_.end()) it = textures_.find(keyFor(key));
+    // It was on screen until now: the last to go among the unused.
+    if (it != textures_.end()) it->second.lastUse = ++clock_;
+    trim();
 }
 
 void TextureCache::removeAllTextures() {
@@ -54,7 +107,35 @@ void TextureCache::removeAllTextures() {
 }
 
 void TextureCache::removeUnusedTextures() {
-    std::erase_if(textures_, [](const auto& entry) { return entry.second.use_count() == 1; });
+    std::erase_if(textures_, [](const auto& entry) { return unused(entry.second.texture); });
+}
+
+void TextureCache::setByteLimit(size_t bytes) {
+    byteLimit_ = bytes;
+    trim();
+}
+
+size_t TextureCache::unusedBytes() const {
+    size_t total = 0;
+    for (const auto& [key, entry] : textures_)
+        if (entry.fromFile && unused(entry.texture)) total += bytesOf(*entry.texture);
+    return total;
+}
+
+void TextureCache::trim(const Entry* added) {
+    size_t total = unusedBytes();
+    if (added && added->texture.use_count() == 2) total += bytesOf(*added->texture);
+    while (total > byteLimit_) {
+        auto oldest = textures_.end();
+        for (auto it = textures_.begin(); it != textures_.end(); ++it) {
+            const Entry& e = it->second;
+            if (!e.fromFile || !unused(e.texture) || &e == added) continue;
+            if (oldest == textures_.end() || e.lastUse < oldest->second.lastUse) oldest = it;
+        }
+        if (oldest == textures_.end()) return;
+        total -= bytesOf(*oldest->second.texture);
+        textures_.erase(oldest);
+    }
 }
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -8,8 +10,12 @@
 
 namespace engine {
 
-// Textures loaded from files, keyed by full path, so a picture is read once
-// however many sprites show it.
+// Pictures decoded from files, keyed by full path, so a picture is decoded
+// once however many sprites show it and however often a script shows it
+// again. Pictures nobody else holds stay cached up to a byte limit, least
+// recently used dropped first; a picture a node shows is never dropped from
+// under it (the node holds it). A file that changed on disk (another size or
+// modification time: a content update) is decoded again on its next use.
 class TextureCache {
 public:
     static TextureCache& instance();
@@ -17,20 +23,52 @@ public:
     // Resolves `name` through the search paths; null (and an error logged)
     // when it is missing or cannot be decoded.
     TexturePtr addImage(const std::string& name);
-    // Registers a texture made in memory under a key of the caller's choice.
+    // Decodes the picture now if it is not cached (a script about to show
+    // it); false when it is missing or cannot be decoded.
+    bool preload(const std::string& name) { return addImage(name) != nullptr; }
+    // Registers a texture made in memory under a key of the caller's choice
+    // (never dropped by the byte limit).
     void addTexture(const std::string& key, TexturePtr texture);
     TexturePtr getTextureForKey(const std::string& key) const;
     // The key is a full path (as given to addImage, or resolved from it).
     // Sprites that still show the texture keep it.
     void removeTextureForKey(const std::string& key);
+    // The caller no longer shows the picture: it stays cached for a later
+    // showing while the byte limit allows.
+    void releaseTexture(const std::string& key);
     void removeAllTextures();
     // Drops textures that no sprite uses any more.
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
 
+    // Bytes of decoded pictures kept although nobody else holds them.
+    static constexpr size_t kDefaultByteLimit = 24u << 20;
+    void setByteLimit(size_t bytes);
+    size_t byteLimit() const { return byteLimit_; }
+    // Bytes of the cached pictures that nobody else holds now.
+    size_t unusedBytes() const;
+    // Pictures decoded from files so far (for tests and benchmarks).
+    uint64_t decodeCount() const { return decodes_; }
+
 private:
+    struct Entry {
+        TexturePtr texture;
+        // What the file was when it was decoded (0, 0 for textures made in memory).
+        int64_t fileSize = 0;
+        int64_t modified = 0;
+        bool fromFile = false;
+        uint64_t lastUse = 0;
+    };
     std::string keyFor(const std::string& name) const;
-    std::unordered_map<std::string, TexturePtr> textures_;
+    // Drops unused file pictures, least recently used first, down to the
+    // limit; `added` (just decoded, held by the caller alone) counts as unused
+    // but is kept.
+    void trim(const Entry* added = nullptr);
+
+    std::unordered_map<std::string, Entry> textures_;
+    size_t byteLimit_ = kDefaultByteLimit;
+    uint64_t clock_ = 0;
+    uint64_t decodes_ = 0;
 };
 
 } // namespace engine

@@ -266,7 +266,7 @@ void BgCtrl::removeBgTexture(int number) {
     if (number < 1) return;
     std::string key = fullPath(number, "jpg");
     if (!engine::FileUtils::instance().isFileExist(key)) key = fullPath(number, "png");
-    engine::TextureCache::instance().removeTextureForKey(key);
+    engine::TextureCache::instance().releaseTexture(key);
 }
 
 void BgCtrl::update(float) {

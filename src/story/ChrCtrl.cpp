@@ -214,11 +214,10 @@ void ChrCtrl::removeCh(bool freeTextures) {
     }
     if (freeTextures && characterNumber > 0) {
         auto& cache = engine::TextureCache::instance();
-        if (std::string body = contentPath(characterNumber, 1); !body.empty())
-            cache.removeTextureForKey(body);
+        if (std::string body = contentPath(characterNumber, 1); !body.empty()) cache.releaseTexture(body);
         if (expressionNumber != 0) {
             if (std::string face = contentPath(characterNumber, expressionNumber); !face.empty())
-                cache.removeTextureForKey(face);
+                cache.releaseTexture(face);
         }
         expressionNumber = 0;
         characterNumber = 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,101 @@ TEST_F(TextureCacheTest, UnusedTexturesCanBeDropped) {
     kept.reset();
     TextureCache::instance().removeUnusedTextures();
     EXPECT_EQ(TextureCache::instance().size(), 0u);
+}
+
+// 64 x 64 pictures: 16 KiB each once decoded.
+class PictureCacheTest : public TextureCacheTest {
+protected:
+    static constexpr size_t kPictureBytes = 64 * 64 * 4;
+    void SetUp() override {
+        TextureCacheTest::SetUp();
+        for (int i = 0; i < 5; ++i)
+            write("p" + std::to_string(i) + ".png", Color4B(static_cast<uint8_t>(i * 40), 0, 0, 255));
+    }
+    void TearDown() override {
+        TextureCache::instance().setByteLimit(TextureCache::kDefaultByteLimit);
+        TextureCacheTest::TearDown();
+    }
+    void write(const std::string& name, Color4B color, int side = 64) {
+        ASSERT_TRUE(Image(side, side, color).writePng((dir / "images" / name).string()));
+    }
+    std::string key(const std::string& name) const { return (dir / "images" / name).string(); }
+};
+
+TEST_F(PictureCacheTest, ByteLimitHoldsForPicturesNobodyShows) {
+    auto& cache = TextureCache::instance();
+    cache.setByteLimit(3 * kPictureBytes);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(cache.preload("p" + std::to_string(i) + ".png"));
+        EXPECT_LE(cache.unusedBytes(), cache.byteLimit()) << i;
+    }
+    // The least recently used went first.
+    EXPECT_FALSE(cache.getTextureForKey(key("p0.png")));
+    EXPECT_FALSE(cache.getTextureForKey(key("p1.png")));
+    EXPECT_TRUE(cache.getTextureForKey(key("p4.png")));
+    // A picture used again moves to the back of the queue.
+    const uint64_t decodes = cache.decodeCount();
+    ASSERT_TRUE(cache.preload("p2.png"));
+    EXPECT_EQ(cache.decodeCount(), decodes) << "cached: nothing decoded";
+    ASSERT_TRUE(cache.preload("p0.png"));
+    EXPECT_TRUE(cache.getTextureForKey(key("p2.png")));
+    EXPECT_FALSE(cache.getTextureForKey(key("p3.png")));
+    cache.setByteLimit(kPictureBytes);
+    EXPECT_LE(cache.unusedBytes(), kPictureBytes);
+    EXPECT_TRUE(cache.getTextureForKey(key("p0.png")));
+}
+
+TEST_F(PictureCacheTest, PictureInUseIsNeverFreedUnderANode) {
+    auto& cache = TextureCache::instance();
+    cache.setByteLimit(0);
+    auto shown = Sprite::create("p0.png");
+    ASSERT_TRUE(shown);
+    const Texture* picture = shown->getTexture().get();
+    for (int i = 1; i < 5; ++i)
+        ASSERT_TRUE(cache.preload("p" + std::to_string(i) + ".png"));
+    cache.releaseTexture(key("p0.png"));
+    EXPECT_EQ(shown->getTexture().get(), picture);
+    EXPECT_EQ(cache.getTextureForKey(key("p0.png")).get(), picture) << "still cached while shown";
+    EXPECT_EQ(cache.unusedBytes(), 0u);
+    // A second node showing it decodes nothing.
+    const uint64_t decodes = cache.decodeCount();
+    auto again = Sprite::create("p0.png");
+    EXPECT_EQ(again->getTexture().get(), picture);
+    EXPECT_EQ(cache.decodeCount(), decodes);
+    shown.reset();
+    again.reset();
+    cache.releaseTexture(key("p0.png"));
+    EXPECT_FALSE(cache.getTextureForKey(key("p0.png"))) << "released and over the limit";
+}
+
+TEST_F(PictureCacheTest, ReleasedPictureStaysWithinTheLimit) {
+    auto& cache = TextureCache::instance();
+    auto shown = Sprite::create("p1.png");
+    shown.reset();
+    cache.releaseTexture(key("p1.png"));
+    const uint64_t decodes = cache.decodeCount();
+    EXPECT_TRUE(Sprite::create("p1.png"));
+    EXPECT_EQ(cache.decodeCount(), decodes) << "shown again from the cache";
+}
+
+TEST_F(PictureCacheTest, ChangedFileOnDiskIsDecodedAgain) {
+    auto& cache = TextureCache::instance();
+    auto before = cache.addImage("p0.png");
+    ASSERT_TRUE(before);
+    const uint64_t decodes = cache.decodeCount();
+    EXPECT_EQ(cache.addImage("p0.png"), before);
+    EXPECT_EQ(cache.decodeCount(), decodes);
+    // A content update: other pixels, another size and a later time.
+    write("p0.png", Color4B(0, 200, 0, 255), 32);
+    fs::last_write_time(key("p0.png"), fs::last_write_time(key("p0.png")) + std::chrono::seconds(2));
+    auto after = cache.addImage("p0.png");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(cache.decodeCount(), decodes + 1);
+    EXPECT_EQ(after->getPixelsWide(), 32);
+    EXPECT_EQ(after->image().pixel(3, 3), Color4B(0, 200, 0, 255));
+    EXPECT_EQ(before->image().pixel(3, 3), Color4B(0, 0, 0, 255)) << "a node showing the old one keeps it";
+    EXPECT_EQ(cache.addImage("p0.png"), after);
 }
 
 } // namespace

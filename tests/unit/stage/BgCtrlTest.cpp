@@ -182,6 +182,11 @@ TEST_F(BgCtrlTest, MoveImagePansWithoutMakingTheControllerBusy) {
 
 TEST_F(BgCtrlTest, TexturesOfReplacedPicturesAreFreed) {
     auto& textures = engine::TextureCache::instance();
+    // No room for pictures nobody shows: a released one goes at once.
+    textures.setByteLimit(0);
+    struct Restore {
+        ~Restore() { engine::TextureCache::instance().setByteLimit(engine::TextureCache::kDefaultByteLimit); }
+    } restore;
     const std::string red = cache() + "c001/images/bg/red.png";
     const std::string blue = cache() + "c001/images/bg/blue.png";
     show(1);

@@ -166,6 +166,11 @@ TEST_F(ChrCtrlTest, ClearingWithTypeThreeRemovesThePictureAfterTenFrames) {
 
 TEST_F(ChrCtrlTest, TexturesAreFreedOnlyWithTheFlag) {
     auto& textures = engine::TextureCache::instance();
+    // No room for pictures nobody shows: a released one goes at once.
+    textures.setByteLimit(0);
+    struct Restore {
+        ~Restore() { engine::TextureCache::instance().setByteLimit(engine::TextureCache::kDefaultByteLimit); }
+    } restore;
     const std::string body = cache() + "c001/images/chara/ren01.png";
     const std::string face = cache() + "c001/images/chara/rensm.png";
     slot(1).setImage(1, 1, 0);

@@ -129,6 +129,11 @@ TEST_F(StageWiringTest, OpcodesReachTheirControllersAndTheStageRecord) {
 
 TEST_F(StageWiringTest, ErasingAllCharactersFreesTheirTexturesOnlyWithTypeZero) {
     auto& textures = engine::TextureCache::instance();
+    // No room for pictures nobody shows: a released one goes at once.
+    textures.setByteLimit(0);
+    struct Restore {
+        ~Restore() { engine::TextureCache::instance().setByteLimit(engine::TextureCache::kDefaultByteLimit); }
+    } restore;
     const std::string body = cache() + "c001/images/chara/ren01.png";
     play(" DRC 1, 0, 0\n DRC 1, 1, 0\n DRC 1, 2, 0\n ERC -1, 1\n GWAIT\n DRC 1, 1, 0\n ERC 1, 0\n"
          " DRC 1, 2, 0\n ERC -1, 0\n END\n");
