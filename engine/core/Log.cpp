@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace engine {
 
@@ -16,7 +17,16 @@ LogLevel& threshold() {
     }();
     return level;
 }
+
+LogHook& hook() {
+    static LogHook h;
+    return h;
+}
 } // namespace
+
+void setLogHook(LogHook h) {
+    hook() = std::move(h);
+}
 
 void setLogLevel(LogLevel level) {
     threshold() = level;
@@ -27,6 +37,7 @@ void log(LogLevel level, std::string_view message) {
     static const char* const names[] = {"debug", "info", "warning", "error"};
     std::fprintf(stderr, "[%s] %.*s\n", names[static_cast<int>(level)], static_cast<int>(message.size()),
                  message.data());
+    if (auto& h = hook()) h(level, message);
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace engine {
@@ -22,5 +23,10 @@ inline void logInfo(std::string_view message) {
 // Messages below this level are dropped (default Info; VELMONT_LOG=debug
 // shows everything).
 void setLogLevel(LogLevel level);
+
+// Also called with every line that is written (the app host turns them into
+// trace lines). Main thread or not, as the caller of log; empty: none.
+using LogHook = std::function<void(LogLevel level, std::string_view message)>;
+void setLogHook(LogHook hook);
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,6 +36,11 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
     }
 }
 
+void FileUtils::setResourceRoot(std::string path) {
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    resourceRoot_ = std::move(path);
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return {};
     std::error_code ec;
@@ -49,6 +55,8 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
         std::string candidate = dir + name;
         if (fs::is_regular_file(candidate, ec)) return absolute(candidate);
     }
+    if (!resourceRoot_.empty() && fs::is_regular_file(resourceRoot_ + name, ec))
+        return absolute(resourceRoot_ + name);
     if (searchPaths_.empty() && fs::is_regular_file(name, ec)) return absolute(name);
     return {};
 }

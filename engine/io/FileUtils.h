@@ -18,6 +18,11 @@ public:
     void setSearchPaths(std::vector<std::string> paths);
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& searchPaths() const { return searchPaths_; }
+    // Where the content shipped with the program lies ("" or ending with
+    // '/'): looked in after every search path, whatever list they are
+    // replaced by, as a phone looks in the package's assets.
+    void setResourceRoot(std::string path);
+    const std::string& resourceRoot() const { return resourceRoot_; }
 
     // Absolute names are returned as they are when the file exists; relative
     // names are tried in every search path. Empty when nothing matches.
@@ -44,6 +49,7 @@ public:
 
 private:
     std::vector<std::string> searchPaths_;
+    std::string resourceRoot_;
     mutable std::string writablePath_;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/net/AssetsManager.h"
 
+#include "engine/core/PendingWork.h"
+#include "engine/core/Trace.h"
 #include "engine/io/FileUtils.h"
 #include "engine/net/FileSink.h"
 #include "engine/net/Sha256.h"
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +39,20 @@ namespace {
 using Code = AssetsManager::EventCode;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+std::atomic<bool>& pacedDelivery() {
+    static std::atomic<bool> paced{false};
+    return paced;
+}
+
+// Paced delivery: the worker waits until its event has reached the main
+// thread; the delivery hands it the work token for its next step.
+struct Handover {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool delivered = false;
+    PendingWork::Token next;
+};
 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path.push_back('/');
@@ -211,6 +228,9 @@ struct AssetsManager::Core : std::enable_shared_from_this<AssetsManager::Core> {
     TaskQueue* queue = nullptr;
     std::atomic<bool> cancelled{false};
     std::atomic<int> maxConcurrent{kDefaultMaxConcurrentTasks};
+    // Worker: held while the run is under way and none of its events waits
+    // for delivery.
+    PendingWork::Token work;
     std::string baseUrl; // guarded by `mutex`
 
     std::string resolve(const std::string& address) const {
@@ -268,16 +288,31 @@ void AssetsManager::Core::emit(Code code, std::string assetId, std::string messa
     e.percent = totalBytes > 0 ? static_cast<float>(100.0 * static_cast<double>(e.downloadedBytes) /
                                                     static_cast<double>(totalBytes))
                                : e.percentByFile;
-    if (isTerminal(code)) {
+    const bool terminal = isTerminal(code);
+    if (terminal) {
         std::lock_guard lock(mutex);
         running = false; // the run is over for whoever hears this
     }
-    queue->post([self = shared_from_this(), e = std::move(e)] {
+    std::shared_ptr<Handover> handover;
+    if (!terminal && pacedDelivery()) handover = std::make_shared<Handover>();
+    queue->post([self = shared_from_this(), e = std::move(e), handover] {
+        if (handover) {
+            std::lock_guard lock(handover->mutex);
+            handover->next = PendingWork::Token("content update " + self->storage);
+            handover->delivered = true;
+            handover->cv.notify_all();
+        }
         std::vector<ListenerEntry> entries;
         {
             std::lock_guard lock(self->mutex);
             if (!self->alive) return;
             entries = self->listeners;
+        }
+        if (Trace::enabled()) {
+            TraceEvent t;
+            t.addJson("download", "{\"event\":" + std::to_string(static_cast<int>(e.code)) + ",\"percent\":" +
+                                      std::to_string(static_cast<int>(std::floor(e.percentByFile))) + "}");
+            Trace::emit(t);
         }
         std::stable_sort(entries.begin(), entries.end(), [](const ListenerEntry& a, const ListenerEntry& b) {
             return a.priority < b.priority;
@@ -290,6 +325,15 @@ void AssetsManager::Core::emit(Code code, std::string assetId, std::string messa
             entry.fn(e);
         }
     });
+    if (terminal) {
+        work.finish();
+    } else if (handover) {
+        work.finish();
+        std::unique_lock lock(handover->mutex);
+        while (!handover->delivered && !cancelled)
+            handover->cv.wait_for(lock, kPollInterval);
+        if (handover->delivered) work = std::move(handover->next);
+    }
 }
 
 std::optional<HttpResponse> AssetsManager::Core::fetch(const std::string& url) {
@@ -561,7 +605,8 @@ bool AssetsManager::Core::downloadAll(std::vector<std::pair<std::string, Manifes
             }
         }
         auto now = std::chrono::steady_clock::now();
-        if (!inFlight.empty() && now - lastProgress >= kProgressInterval) {
+        // Paced runs report by file only: timed reports would differ from run to run.
+        if (!pacedDelivery() && !inFlight.empty() && now - lastProgress >= kProgressInterval) {
             int64_t partial = 0;
             for (auto& [path, job] : inFlight)
                 partial += job->received.load(std::memory_order_relaxed);
@@ -722,8 +767,7 @@ void AssetsManager::Core::run(bool retryOnly) {
         if (!staysInside(storage, path)) {
             refusal = "the storage holds a link or a file on the way to " + path;
         } else if (fs::is_directory(fs::symlink_status(storage + path, ec))) {
-            // It may hold what other manifests own (a title's folder): never
-            // replaced.
+            // It may hold what other manifests own (a title's folder): never replaced.
             refusal = "the asset " + path + " would replace a folder of the storage";
         }
         if (!refusal.empty()) {
@@ -744,8 +788,7 @@ void AssetsManager::Core::run(bool retryOnly) {
             continue;
         }
         fs::remove(staged, ec);
-        if (hasContent(storage + path,
-                       asset)) { // already right (a copied tree, an earlier commit)
+        if (hasContent(storage + path, asset)) { // already right (a copied tree, an earlier commit)
             ++doneFiles;
             doneBytes += asset.size;
             continue;
@@ -847,9 +890,11 @@ void AssetsManager::start(bool retryOnly) {
         std::lock_guard guard(core_->mutex);
         core_->running = true;
     }
+    core_->work = PendingWork::Token("content update " + core_->storage);
     worker_ = std::thread([core = core_, retryOnly] {
         core->run(retryOnly);
         core->finishRun();
+        core->work.finish();
     });
 }
 
@@ -869,6 +914,10 @@ bool AssetsManager::downloadFailedAssets() {
 void AssetsManager::setBaseUrl(std::string url) {
     std::lock_guard lock(core_->mutex);
     core_->baseUrl = std::move(url);
+}
+
+void AssetsManager::setPacedDelivery(bool paced) {
+    pacedDelivery() = paced;
 }
 
 void AssetsManager::setMaxConcurrentTasks(int count) {

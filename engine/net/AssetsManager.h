@@ -94,6 +94,13 @@ public:
     // addresses are read (Manifest::resolveUrl). Set before update().
     void setBaseUrl(std::string url);
 
+    // For hosts that step time themselves (the headless app host): each
+    // event but the last waits until it has been delivered before the run
+    // goes on, so every event arrives in a frame of its own, and timed
+    // byte-progress reports are left out. Off by default; applies to every
+    // manager of the process.
+    static void setPacedDelivery(bool paced);
+
     void setMaxConcurrentTasks(int count);
     bool isRunning() const;
     std::vector<std::string> failedAssets() const;

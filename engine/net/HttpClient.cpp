@@ -1,6 +1,9 @@
 #include "engine/net/HttpClient.h"
 
+#include "engine/core/PendingWork.h"
+
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -58,6 +61,9 @@ struct HttpClient::Transfer {
     HttpRequest request;
     Callback callback;
     bool onWorker = false;
+    // Held until the reply is handed on (posted, or handled on the worker) or
+    // the request is dropped, so the headless host waits for it.
+    PendingWork::Token work;
 
     // Settings as they were when the request was sent.
     std::string caBundle;
@@ -181,6 +187,7 @@ HttpClient::RequestId HttpClient::enqueue(HttpRequest request, Callback callback
     transfer->request = std::move(request);
     transfer->callback = std::move(callback);
     transfer->onWorker = onWorker;
+    transfer->work = PendingWork::Token("HTTP " + transfer->request.url);
     std::lock_guard lock(shared_->mutex);
     RequestId id = shared_->nextId++;
     transfer->id = id;
@@ -276,6 +283,14 @@ int onProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, cu
     return 0;
 }
 
+// Sockets are opened close-on-exec: a process the program starts (a
+// browser engine's helpers) must not keep its connections open, or a
+// connection the peer closed would stay half alive.
+curl_socket_t openSocket(void*, curlsocktype purpose, struct curl_sockaddr* address) {
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 bool configure(HttpClient::Transfer& t, CURLSH* cookieShare) {
     t.easy = curl_easy_init();
     if (!t.easy) return false;
@@ -293,6 +308,7 @@ bool configure(HttpClient::Transfer& t, CURLSH* cookieShare) {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     // A secure request never continues over plain HTTP.

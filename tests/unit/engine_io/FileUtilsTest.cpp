@@ -110,3 +110,22 @@ TEST(SafeRelativePath, RefusesNamesThatLeaveTheirFolder) {
     // A NUL would cut the name short for the C file functions.
     EXPECT_FALSE(engine::isSafeRelativePath(std::string_view("a\0b.png", 7)));
 }
+
+TEST_F(FileUtilsTest, ResourceRootIsTriedAfterEverySearchPath) {
+    put("a/x.txt", "from a");
+    put("b/x.txt", "from the root");
+    put("b/z.txt", "root only");
+    auto& fu = FileUtils::instance();
+    const std::string savedRoot = fu.resourceRoot();
+    fu.setResourceRoot((dir_ / "b").string()); // the slash is added
+    EXPECT_EQ(fu.resourceRoot(), (dir_ / "b").string() + "/");
+    fu.setSearchPaths({(dir_ / "a").string()});
+    EXPECT_EQ(fu.readString("x.txt").value(), "from a");
+    EXPECT_EQ(fu.readString("z.txt").value(), "root only");
+    // Still there when the search paths are replaced.
+    fu.setSearchPaths({});
+    EXPECT_EQ(fu.fullPathForFilename("z.txt"), (dir_ / "b" / "z.txt").string());
+    fu.setResourceRoot("");
+    EXPECT_EQ(fu.fullPathForFilename("z.txt"), "");
+    fu.setResourceRoot(savedRoot);
+}

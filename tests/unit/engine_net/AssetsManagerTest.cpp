@@ -1,5 +1,7 @@
 #include "AssetsFixture.h"
 
+#include "engine/core/PendingWork.h"
+
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -433,4 +435,30 @@ TEST_F(AssetsManagerTest, RelativeAddressesFollowTheContentBase) {
     EXPECT_EQ(server.requests("moved/version.json"), 1);
     EXPECT_EQ(server.requests("moved/sound/bgm/bgm_501.mp3"), 1);
     EXPECT_EQ(server.requests("version.json"), 1); // only the first run asked the old place
+}
+
+// As the headless app host steps time: wait until no work is under way,
+// then one turn of the main queue. Paced, every turn carries exactly one
+// event, so the same update always spreads over the same frames.
+TEST_F(AssetsManagerTest, PacedDeliveryHandsOverOneEventPerTurnOfTheMainQueue) {
+    publish("1", kVersion1);
+    AssetsManager::setPacedDelivery(true);
+    auto manager = makeManager();
+    events.clear();
+    manager->update();
+    std::vector<size_t> perTurn;
+    for (int turn = 0; turn < 500 && (events.empty() || !isTerminal(events.back().code)); ++turn) {
+        ASSERT_TRUE(engine::PendingWork::waitIdle(std::chrono::seconds(10))) << "turn " << turn;
+        const size_t before = events.size();
+        engine::TaskQueue::main().drain();
+        perTurn.push_back(events.size() - before);
+    }
+    AssetsManager::setPacedDelivery(false);
+    drainUntil([&] { return !manager->isRunning(); });
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().code, Code::UpdateFinished);
+    EXPECT_EQ(perTurn.size(), events.size());
+    for (size_t n : perTurn)
+        EXPECT_EQ(n, 1u);
+    EXPECT_EQ(storedContent(), kVersion1);
 }
