@@ -274,8 +274,10 @@ void NetAPI::callNetAPICallback(const Callback& callback, ReceiveData* data) {
             raiseCondition(kConditionAppTooOld);
         else if (data->dataVersionCheck == 1)
             raiseCondition(kConditionDataTooOld);
-        else if (callback)
+        else if (callback) {
+            NetConnection::noteReplyCondition(0);
             callback(data);
+        }
         break;
     case 503: raiseCondition(kConditionMaintenance); break;
     // 404, and every status this client does not know: no screen may wait
@@ -321,6 +323,7 @@ const std::string& NetAPI::getLastRequestText() {
 }
 
 void NetAPI::raiseCondition(int code) {
+    NetConnection::noteReplyCondition(code);
     if (errorCallback()) {
         // A copy: the handler may replace the callback while it runs.
         ErrorCallback callback = errorCallback();

@@ -1,7 +1,10 @@
 #include "src/net/NetConnection.h"
 
+#include "engine/core/Trace.h"
 #include "engine/net/HttpClient.h"
 #include "src/net/Config.h"
+
+#include <utility>
 
 namespace {
 engine::HttpClient* overrideClient = nullptr;
@@ -12,7 +15,31 @@ engine::HttpClient& client() {
 }
 
 constexpr const char* kRequestTag = "MyTag";
+
+// The game API reply being handed to its callback (main thread), so that the
+// condition it raises lands in its trace line.
+struct ReplyInDelivery {
+    std::string api;
+    long status = 0;
+    bool traced = false;
+};
+ReplyInDelivery* delivering = nullptr;
+
+void traceReply(ReplyInDelivery& reply, int condition) {
+    if (reply.traced) return;
+    reply.traced = true;
+    if (!engine::Trace::enabled()) return;
+    engine::TraceEvent event;
+    event.add("api", reply.api)
+        .add("status", static_cast<long long>(reply.status))
+        .add("condition", condition);
+    engine::Trace::emit(event);
+}
 } // namespace
+
+void NetConnection::noteReplyCondition(int condition) {
+    if (delivering) traceReply(*delivering, condition);
+}
 
 void NetConnection::setHttpClient(engine::HttpClient* httpClient) {
     overrideClient = httpClient;
@@ -52,7 +79,15 @@ void NetConnection::request(const std::string& category, const std::string& acti
     request.body = body;
     request.tag = kRequestTag;
     request.useCookies = true;
-    lastSentId = client().send(std::move(request), std::move(callback));
+    auto traced = [api = category + "/" + action,
+                   callback = std::move(callback)](const engine::HttpResponse& r) {
+        ReplyInDelivery reply{api, r.status, false};
+        ReplyInDelivery* outer = std::exchange(delivering, &reply);
+        if (callback) callback(r);
+        delivering = outer;
+        traceReply(reply, 0);
+    };
+    lastSentId = client().send(std::move(request), std::move(traced));
 }
 
 void NetConnection::requestContents(const std::string& path, ResponseCallback callback) {

@@ -29,6 +29,12 @@ public:
     // are ignored.
     static void cancel(uint64_t id);
 
+    // Every game API reply is traced as {"api":"user/login","status":200,
+    // "condition":0} once its callback has run; a condition the callback
+    // raises while it runs is reported here first, so the line carries it
+    // (and comes before what the condition shows).
+    static void noteReplyCondition(int condition);
+
     // The client used (the program's by default); tests may give their own.
     static void setHttpClient(engine::HttpClient* client);
 

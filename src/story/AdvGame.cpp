@@ -132,6 +132,8 @@ void AdvGame::takeScript(std::vector<uint8_t> bytes) {
 uint8_t* AdvGame::loadScriptData() {
     const std::string path = PlatformUtil::getCachePath() + scriptFileName(scriptKind);
     auto bytes = engine::FileUtils::instance().readBytes(path);
+    // An unreadable script ends at once; say why rather than end in silence.
+    if (!bytes) engine::logError("cannot read the script " + path + " (missing or unreadable)");
     takeScript(bytes ? std::move(*bytes) : std::vector<uint8_t>{});
     return script.empty() ? nullptr : script.data();
 }

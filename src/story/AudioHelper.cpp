@@ -1,7 +1,22 @@
 #include "src/story/AudioHelper.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/Trace.h"
 #include "src/platform/PlatformUtil.h"
+
+namespace {
+// Every music and effect call is a trace line (the headless app host's
+// trace): {"audio":{"op":"playBGM","n":501}}.
+void traceCall(const char* op, long long number = -1) {
+    if (!engine::Trace::enabled()) return;
+    std::string fields = std::string("{\"op\":\"") + op + "\"";
+    if (number >= 0) fields += ",\"n\":" + std::to_string(number);
+    fields += "}";
+    engine::TraceEvent event;
+    event.addJson("audio", std::move(fields));
+    engine::Trace::emit(event);
+}
+} // namespace
 
 AudioHelper* AudioHelper::getInstance() {
     static AudioHelper* instance = [] {
@@ -45,6 +60,7 @@ void AudioHelper::playCurrentBGM() {
 }
 
 void AudioHelper::playBGM(int number, int title) {
+    traceCall("playBGM", number);
     if (number < kFirstBgmNumber || number == currentBGM) return;
     // Remembered even while a switch is off, so it starts when switched on.
     currentBGM = number;
@@ -56,19 +72,23 @@ void AudioHelper::playBGM(int number, int title) {
 }
 
 void AudioHelper::stopBGM() {
+    traceCall("stopBGM");
     engine::AudioEngine::instance().stopBackgroundMusic();
     currentBGM = -1;
 }
 
 void AudioHelper::pauseBGM() {
+    traceCall("pauseBGM");
     engine::AudioEngine::instance().pauseBackgroundMusic();
 }
 
 void AudioHelper::resumeBGM() {
+    traceCall("resumeBGM");
     engine::AudioEngine::instance().resumeBackgroundMusic();
 }
 
 void AudioHelper::fadeOutBGM(float frames) {
+    traceCall("fadeOutBGM", frames >= 0 && frames < 1e9f ? static_cast<long long>(frames) : -1);
     if (!(frames >= 1.0f)) return;
     fadeLength = frames;
     fadeProgress = 0.0f;
@@ -87,15 +107,18 @@ void AudioHelper::update() {
 }
 
 unsigned int AudioHelper::playSE(int number, int title) {
+    traceCall("playSE", number);
     if (number >= kFirstBgmNumber || !soundSwitch || !soundSwitchSE) return 0;
     return engine::AudioEngine::instance().playEffect(getSEFileName(number, title), false, 1.0f, 0.0f, 1.0f);
 }
 
 void AudioHelper::stopSE(unsigned int handle) {
+    traceCall("stopSE", handle);
     engine::AudioEngine::instance().stopEffect(handle);
 }
 
 void AudioHelper::stopAllSE() {
+    traceCall("stopAllSE");
     engine::AudioEngine::instance().stopAllEffects();
 }
 
