@@ -1,0 +1,150 @@
+// The app program run headless as a user would run it, reading its trace.
+#include "tests/support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::shellQuote;
+
+struct Line {
+    long frame = -1;
+    std::string kind; // the first key after "f"
+    std::string text; // the line as written
+};
+
+struct AppRun {
+    int exitCode = -1;
+    std::string err;
+    std::vector<Line> lines;
+    bool allValid = true;
+
+    // The frame of the first line of `kind` whose text holds `part`; -1 when none.
+    long find(const std::string& kind, const std::string& part = "") const {
+        for (const auto& line : lines)
+            if (line.kind == kind && line.text.find(part) != std::string::npos) return line.frame;
+        return -1;
+    }
+    int count(const std::string& kind) const {
+        int n = 0;
+        for (const auto& line : lines)
+            n += line.kind == kind ? 1 : 0;
+        return n;
+    }
+};
+
+class AppHeadless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("velmont-app-e2e-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+
+    // Runs velmont in the scratch folder (so relative paths are relative to it).
+    AppRun velmont(const std::string& arguments, const std::string& trace = "trace.jsonl") {
+        const std::string command = "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy " +
+                                    shellQuote(VELMONT_APP_PATH) + " --headless " + arguments;
+        auto result = testsupport::runCapturing(command, dir_);
+        AppRun run;
+        run.exitCode = result.exitCode;
+        run.err = result.err;
+        std::ifstream in(dir_ / trace);
+        for (std::string text; std::getline(in, text);) {
+            rapidjson::Document doc;
+            doc.Parse(text.c_str(), text.size());
+            if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("f") || !doc["f"].IsInt64() ||
+                doc.MemberCount() < 2) {
+                run.allValid = false;
+                ADD_FAILURE() << "not a trace line: " << text;
+                continue;
+            }
+            Line line;
+            line.frame = static_cast<long>(doc["f"].GetInt64());
+            line.kind = (doc.MemberBegin() + 1)->name.GetString();
+            line.text = text;
+            run.lines.push_back(line);
+        }
+        return run;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(AppHeadless, AFreshRelativeDataFolderGoesFromTheLoadingSceneToTheTitle) {
+    AppRun run = velmont("--data-dir data --trace trace.jsonl --until TitleScene --frames 3000 "
+                         "--screenshot LoadingScene+1:loading.png");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.allValid);
+    const long loading = run.find("scene", "\"scene\":\"LoadingScene\",\"phase\":1");
+    const long title = run.find("scene", "\"scene\":\"TitleScene\",\"phase\":3");
+    ASSERT_GE(loading, 1) << run.err;
+    EXPECT_GT(title, loading);
+    EXPECT_GE(run.find("api", "\"api\":\"masterData/dataVersion\",\"status\":200,\"condition\":0"), 0);
+    EXPECT_GE(run.find("end", "\"end\":0"), title);
+    // The relative folder was made absolute: everything landed under it.
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.sqlite"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "server.sqlite"));
+    EXPECT_TRUE(fs::exists(dir_ / "loading.png"));
+}
+
+TEST_F(AppHeadless, StartReachesTheMyPageThroughThePerTitleLoading) {
+    AppRun run = velmont("--data-dir data --trace trace.jsonl --start 5 --title 1 --until 5 --frames 6000");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const long sub = run.find("scene", "\"phase\":7");
+    const long myPage = run.find("scene", "\"scene\":\"MyPageScene\",\"phase\":5");
+    EXPECT_GE(run.find("api", "\"api\":\"user/regist\",\"status\":200"), 0);
+    EXPECT_GE(run.find("api", "\"api\":\"title/getAllData\""), 0) << run.err;
+    ASSERT_GE(sub, 0) << run.err;
+    EXPECT_GT(myPage, sub);
+    EXPECT_EQ(run.find("scene", "\"scene\":\"TitleScene\""), -1); // never walked through
+}
+
+TEST_F(AppHeadless, TheTraceMayGoToStandardOutput) {
+    auto result =
+        testsupport::runCapturing("cd " + shellQuote(dir_.string()) + " && " + shellQuote(VELMONT_APP_PATH) +
+                                      " --headless --data-dir d --trace - --frames 3",
+                                  dir_);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("{\"f\":3,\"end\":0}"), std::string::npos) << result.out;
+}
+
+TEST_F(AppHeadless, UntilNotReachedEndsWithItsOwnCode) {
+    AppRun run = velmont("--data-dir data --trace trace.jsonl --until MenuScene --frames 5");
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_GE(run.find("end", "\"end\":4"), 5);
+    EXPECT_NE(run.err.find("--until MenuScene not reached after 5 frames"), std::string::npos) << run.err;
+}
+
+TEST_F(AppHeadless, AChapterWhoseScriptIsMissingSaysSo) {
+    AppRun run = velmont("--data-dir data --trace trace.jsonl --chapter 42 --title 1 --frames 200");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("cannot read the script"), std::string::npos) << run.err;
+    EXPECT_GE(run.find("log", "cannot read the script"), 0);
+    EXPECT_NE(run.find("log", "chapter_42_01.bin"), -1);
+}
+
+TEST_F(AppHeadless, BadCommandLinesEndWithCodeTwoAndOneLine) {
+    for (const char* arguments : {"--touch 5:1", "--frames 0", "--start 5", "--wat"}) {
+        AppRun run = velmont(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_EQ(run.err.rfind("velmont: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
+} // namespace
