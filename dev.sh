@@ -21,6 +21,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   lame xvfb xauth
+  libwebkit2gtk-4.1-dev bubblewrap
   curl
 )
 
