@@ -2,8 +2,10 @@
 // written gets its factory here; until then it shows a placeholder named
 // like the scene it stands for.
 #include "src/scenes/AppUtil.h"
+#include "src/scenes/EventStoryMapScene.h"
 #include "src/scenes/LoadingScene.h"
 #include "src/scenes/PlaceholderScene.h"
+#include "src/scenes/StoryMapScene.h"
 #include "src/scenes/SubLoadingScene.h"
 #include "src/scenes/VelmontScene.h"
 
@@ -28,8 +30,8 @@ const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_MENU, "MenuScene", nullptr},
     {GlobalData::PHASE_SUB_LOADING, "SubLoadingScene", &SubLoadingScene::createScene},
     {GlobalData::PHASE_STORY_PLAY, "VelmontScene", &VelmontScene::createScene},
-    {GlobalData::PHASE_STORY_MAP, "StoryMapScene", nullptr},
-    {GlobalData::PHASE_EVENT_STORY_MAP, "EventStoryMapScene", nullptr},
+    {GlobalData::PHASE_STORY_MAP, "StoryMapScene", &StoryMapScene::createScene},
+    {GlobalData::PHASE_EVENT_STORY_MAP, "EventStoryMapScene", &EventStoryMapScene::createScene},
     {GlobalData::PHASE_HELP_TOP, "HelpTopScene", nullptr},
     {GlobalData::PHASE_HELP_ITEM, "HelpItemScene", nullptr},
     {GlobalData::PHASE_HELP_DETAIL, "HelpDetailScene", nullptr},
