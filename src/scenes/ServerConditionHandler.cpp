@@ -22,6 +22,8 @@ State current = State::Idle;
 // for a scene change.
 std::shared_ptr<int> handlerLife = std::make_shared<int>(0);
 std::weak_ptr<engine::Scene> awaitedScene;
+// The director has put the awaited transition on screen.
+bool awaitedSceneShown = false;
 constexpr const char* kAwaitKey = "condition-scene-change";
 // The code whose box is open; kDownloadFailed for a download's box.
 constexpr int kDownloadFailed = -1;
@@ -33,10 +35,18 @@ int currentPhase() {
 void awaitSceneChange(float) {
     auto* director = &engine::Director::instance();
     auto awaited = awaitedScene.lock();
-    if (awaited && director->getRunningScene() != awaited.get()) {
-        return;
+    if (awaited) {
+        if (director->getRunningScene() == awaited.get()) {
+            // The transition runs: the new scene is not on screen yet.
+            awaitedSceneShown = true;
+            return;
+        }
+        if (!awaitedSceneShown) {
+            return; // not handed over yet
+        }
     }
-    // The change took place (or what it handed over is gone already).
+    // The change took place: the transition ended (or what it handed over
+    // is gone already).
     director->getScheduler().unschedule(handlerLife.get(), kAwaitKey);
     awaitedScene.reset();
     if (current == State::ChangingScene) {
@@ -117,6 +127,7 @@ void ServerConditionHandler::changeSceneAndRelease(int phase) {
         return;
     }
     awaitedScene = handed;
+    awaitedSceneShown = false;
     auto& scheduler = engine::Director::instance().getScheduler();
     scheduler.unschedule(handlerLife.get(), kAwaitKey);
     scheduler.schedule(handlerLife.get(), handlerLife, kAwaitKey, awaitSceneChange, 0,

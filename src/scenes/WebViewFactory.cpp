@@ -5,13 +5,17 @@
 
 namespace {
 std::shared_ptr<engine::WebView> sharedView;
-}
+bool enabled = true;
+} // namespace
 
 std::shared_ptr<engine::WebView> WebViewFactory::create() {
 #ifdef VELMONT_NO_WEBVIEW
     engine::logError("this build has no web view");
     return nullptr;
 #else
+    if (!enabled) {
+        return nullptr;
+    }
     if (!sharedView) {
         sharedView = engine::WebView::create();
     }
@@ -21,4 +25,8 @@ std::shared_ptr<engine::WebView> WebViewFactory::create() {
 
 void WebViewFactory::reset() {
     sharedView.reset();
+}
+
+void WebViewFactory::setEnabled(bool on) {
+    enabled = on;
 }

@@ -12,8 +12,11 @@ class WebView;
 // binds the view's reports to its own life (WebView::setReportOwner).
 class WebViewFactory {
 public:
-    // Null only in a build without a browser engine.
+    // Null only in a build without a browser engine (or when disabled).
     static std::shared_ptr<engine::WebView> create();
     // Drops the factory's reference (program exit, tests).
     static void reset();
+    // With false, `create` gives no view, as in a build without a browser
+    // engine (tests of scenes that must not start one). True by default.
+    static void setEnabled(bool enabled);
 };
