@@ -107,8 +107,8 @@ TEST_F(AppHeadless, StartReachesTheMyPageThroughThePerTitleLoading) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const long sub = run.find("scene", "\"phase\":7");
     const long myPage = run.find("scene", "\"scene\":\"MyPageScene\",\"phase\":5");
-    EXPECT_GE(run.find("api", "\"api\":\"user/regist\",\"status\":200"), 0);
-    EXPECT_GE(run.find("api", "\"api\":\"title/getAllData\""), 0) << run.err;
+    EXPECT_GE(run.find("api", "\"api\":\"user/register\",\"status\":200"), 0);
+    EXPECT_GE(run.find("api", "\"api\":\"user/loadData\",\"status\":200"), 0) << run.err;
     ASSERT_GE(sub, 0) << run.err;
     EXPECT_GT(myPage, sub);
     EXPECT_EQ(run.find("scene", "\"scene\":\"TitleScene\""), -1); // never walked through
