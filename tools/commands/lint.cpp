@@ -34,7 +34,7 @@ std::optional<int> parseTitle(std::string text) {
     if (!text.empty() && (text[0] == 'c' || text[0] == 'C')) text.erase(0, 1);
     if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
-    int id = std::atoi(text.c_str());
+    const int id = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
     if (id <= 0) return std::nullopt;
     return id;
 }

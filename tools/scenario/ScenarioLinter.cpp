@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
@@ -113,6 +114,7 @@ private:
                 items.push_back(pos);
             } else if (isChoiceExec(op)) {
                 std::vector<size_t> targets;
+                targets.reserve(items.size());
                 for (size_t item : items)
                     targets.push_back(
                         static_cast<size_t>(std::max<int64_t>(decoded_[item].operands[0].number, 0)));
@@ -471,11 +473,11 @@ std::vector<ListFinding> lintLists(const LintLists& lists, int titleId,
             if (name.empty()) continue;
             // The app looks for a .jpg first; a picture kept only on the
             // content server is fetched from images/bg/ without the title folder.
+            const std::string inTitle = folder + "/images/bg/" + name;
+            const std::string onServer = "images/bg/" + name;
             bool found = false;
-            for (const char* ext : {".jpg", ".png"}) {
-                found =
-                    found || exists(folder + "/images/bg/" + name + ext) || exists("images/bg/" + name + ext);
-            }
+            for (const char* ext : {".jpg", ".png"})
+                found = found || exists(inTitle + ext) || exists(onServer + ext);
             if (!found) missing(backgroundListPath(titleId), i, name, folder + "/images/bg/" + name + ".png");
         }
     }
@@ -483,7 +485,9 @@ std::vector<ListFinding> lintLists(const LintLists& lists, int titleId,
         for (size_t i = 0; i < lists.characters->size(); ++i) {
             const std::string& name = (*lists.characters)[i];
             if (name.empty()) continue;
-            std::string path = folder + "/images/chara/" + name + ".png";
+            std::string path = folder + "/images/chara/";
+            path += name;
+            path += ".png";
             if (!exists(path)) missing(characterListPath(titleId), i, name, path);
         }
     }
@@ -527,14 +531,17 @@ std::optional<Listing> parseListing(const std::string& text) {
         } else if (line.rfind("; script: ", 0) == 0) {
             listing.script = line.substr(10);
         } else if (!line.empty() && line[0] != ';') {
-            unsigned long long offset = 0;
-            int lineNo = 0;
-            int used = 0;
-            if (std::sscanf(line.c_str(), "%llu %d%n", &offset, &lineNo, &used) != 2 || lineNo <= 0) continue;
-            size_t tab = line.find('\t', static_cast<size_t>(used));
+            const char* chars = line.c_str();
+            char* afterOffset = nullptr;
+            const unsigned long long offset = std::strtoull(chars, &afterOffset, 10);
+            if (afterOffset == chars || *afterOffset != ' ') continue;
+            char* afterLine = nullptr;
+            const long lineNo = std::strtol(afterOffset + 1, &afterLine, 10);
+            if (afterLine == afterOffset + 1 || lineNo <= 0 || lineNo > 100'000'000) continue;
+            size_t tab = line.find('\t', static_cast<size_t>(afterLine - chars));
             Listing::Line entry;
             entry.offset = static_cast<size_t>(offset);
-            entry.line = lineNo;
+            entry.line = static_cast<int>(lineNo);
             entry.text = tab == std::string::npos ? std::string() : line.substr(tab + 1);
             listing.lines.push_back(std::move(entry));
         }
