@@ -3,7 +3,6 @@
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
-#include "engine/io/ZipArchive.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/net/Manifest.h"
 #include "engine/render/Label.h"
@@ -14,13 +13,11 @@
 #include "src/net/NetAPI.h"
 #include "src/net/ReceiveData.h"
 #include "src/platform/PlatformUtil.h"
+#include "src/scenes/AgreementVersion.h"
 #include "src/scenes/AppUtil.h"
 #include "src/scenes/ServerConditionHandler.h"
 #include "src/scenes/WebViewFactory.h"
 #include "src/story/AudioHelper.h"
-
-#include <cctype>
-#include <charconv>
 
 namespace {
 constexpr float kLabelFontSize = 32;
@@ -290,55 +287,12 @@ void LoadingScene::unzipNewAgreement() {
     if (!agreementArchiveUpdated_) {
         return;
     }
-    auto version = readAgreementVersion(PlatformUtil::getCachePath() + kAgreementArchive);
+    auto version = AgreementVersion::readFromArchive(PlatformUtil::getCachePath() + kAgreementArchive);
     if (!version) {
         return;
     }
     GlobalData::getGlobalData()->setAgreementFileVersion(*version);
     LocalSettings().setAgreementFileVersion(*version);
-}
-
-std::optional<int> LoadingScene::readAgreementVersion(const std::string& archivePath) {
-    auto archive = engine::ZipArchive::openFile(archivePath);
-    if (!archive) {
-        engine::logError("agreement archive not readable: " + archivePath);
-        return std::nullopt;
-    }
-    const std::string wanted = kAgreementVersionFile;
-    const std::string baseName = wanted.substr(wanted.rfind('/') + 1);
-    const auto& entries = archive->entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string& name = entries[i].name;
-        if (entries[i].isDirectory || (name != wanted && name != baseName &&
-                                       !(name.size() > baseName.size() && name.ends_with("/" + baseName)))) {
-            continue;
-        }
-        auto data = archive->read(i, kMaxVersionFileBytes);
-        if (!data) {
-            engine::logError("agreement version entry of " + archivePath + " damaged or too large");
-            return std::nullopt;
-        }
-        return parseAgreementVersion(std::string(data->begin(), data->end()));
-    }
-    engine::logError("agreement archive " + archivePath + " holds no " + wanted);
-    return std::nullopt;
-}
-
-int LoadingScene::parseAgreementVersion(const std::string& text) {
-    size_t start = 0;
-    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        start = 3; // a byte-order mark left by an editor
-    }
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) {
-        ++start;
-    }
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    if (error != std::errc()) {
-        return 0;
-    }
-    (void)end;
-    return value;
 }
 
 std::string LoadingScene::firstLabelText() const {

@@ -7,7 +7,6 @@
 #include "src/scenes/SceneLife.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace engine {
@@ -55,12 +54,10 @@ public:
     static constexpr const char* kLoadIconLayout = "images/common/load_icon/LoadIcon.csb";
     static constexpr const char* kLocalManifest = "manifest_a.json";
     static constexpr const char* kAgreementArchive = "text/agreement2.zip";
-    static constexpr const char* kAgreementVersionFile = "text/agreement_version_a.txt";
     static constexpr const char* kWarmUpPath = "/index/dummy";
     static constexpr const char* kCheckingText = "データチェック中...";
     static constexpr const char* kFinishedText = "ダウンロード終了!";
     static constexpr const char* kFont = "FOT-RodinNTLGPro-B.ttf";
-    static constexpr uint64_t kMaxVersionFileBytes = 4096;
 
     static std::shared_ptr<LoadingScene> create();
     // For the phase table.
@@ -91,13 +88,6 @@ public:
     // The process-wide retry counter of the start-up update.
     static int retryCount() { return retryCount_; }
     static void resetRetryCount() { retryCount_ = 0; }
-
-    // The version in the text of an agreement version file: its leading
-    // decimal number; 0 when it has none (or it does not fit an int).
-    static int parseAgreementVersion(const std::string& text);
-    // The version file inside the agreement archive at `archivePath`;
-    // nullopt when the archive or the entry cannot be read.
-    static std::optional<int> readAgreementVersion(const std::string& archivePath);
 
 private:
     void build();

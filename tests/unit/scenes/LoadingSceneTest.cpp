@@ -6,6 +6,7 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/render/ClippingRectangleNode.h"
 #include "src/data/LocalSettings.h"
+#include "src/scenes/AgreementVersion.h"
 #include "src/scenes/LoadingScene.h"
 
 namespace {
@@ -305,7 +306,7 @@ TEST(AgreementVersion, TheLeadingDecimalNumber) {
         {"99999999999999", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LoadingScene::parseAgreementVersion(c.text), c.version) << '"' << c.text << '"';
+        EXPECT_EQ(AgreementVersion::parse(c.text), c.version) << '"' << c.text << '"';
     }
 }
 
@@ -317,21 +318,21 @@ TEST_F(AgreementArchiveTest, TheVersionIsReadFromInsideTheArchiveOnly) {
         EXPECT_TRUE(zipfixture::writeZip(path, entries));
         return path;
     };
-    EXPECT_EQ(LoadingScene::readAgreementVersion(zip(
+    EXPECT_EQ(AgreementVersion::readFromArchive(zip(
                   "a.zip",
                   {{"text/", ""}, {"text/agreement.txt", "terms"}, {"text/agreement_version_a.txt", "8"}})),
               8);
-    EXPECT_EQ(LoadingScene::readAgreementVersion(zip("b.zip", {{"agreement_version_a.txt", "11"}})), 11);
-    EXPECT_EQ(LoadingScene::readAgreementVersion(zip("c.zip", {{"text/agreement.txt", "terms"}})),
+    EXPECT_EQ(AgreementVersion::readFromArchive(zip("b.zip", {{"agreement_version_a.txt", "11"}})), 11);
+    EXPECT_EQ(AgreementVersion::readFromArchive(zip("c.zip", {{"text/agreement.txt", "terms"}})),
               std::nullopt);
-    EXPECT_EQ(LoadingScene::readAgreementVersion(
+    EXPECT_EQ(AgreementVersion::readFromArchive(
                   zip("d.zip", {{"text/agreement_version_a.txt",
-                                 std::string(LoadingScene::kMaxVersionFileBytes + 1, '1')}})),
+                                 std::string(AgreementVersion::kMaxVersionFileBytes + 1, '1')}})),
               std::nullopt)
         << "an entry far too large for a version is not read";
-    EXPECT_EQ(LoadingScene::readAgreementVersion((dir_ / "none.zip").string()), std::nullopt);
+    EXPECT_EQ(AgreementVersion::readFromArchive((dir_ / "none.zip").string()), std::nullopt);
     std::ofstream(dir_ / "junk.zip") << "not a zip";
-    EXPECT_EQ(LoadingScene::readAgreementVersion((dir_ / "junk.zip").string()), std::nullopt);
+    EXPECT_EQ(AgreementVersion::readFromArchive((dir_ / "junk.zip").string()), std::nullopt);
 }
 
 } // namespace
