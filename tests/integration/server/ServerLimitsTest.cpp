@@ -251,6 +251,18 @@ TEST(ServerLimits, AnOversizedDeclaredLengthIsRefusedAtOnce) {
     EXPECT_EQ(RawClient::statusOf(response), 413);
     EXPECT_NE(response.find("\"error_code\":10"), std::string::npos) << response;
     EXPECT_LT(took.count(), 5000); // far below the request deadline
+
+    // A chunked body has no declared length: it is refused once it passes the limit.
+    RawClient chunked(harness.server().port());
+    std::string chunk(16 * 1024, 'a');
+    std::string request =
+        "POST /application/user/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 5; ++i)
+        request += "4000\r\n" + chunk + "\r\n";
+    chunked.send(request);
+    std::string refused;
+    EXPECT_TRUE(chunked.readToClose(refused));
+    EXPECT_EQ(RawClient::statusOf(refused), 413);
 }
 
 TEST(ServerLimits, AmbiguousBodyLengthsAreRefused) {
