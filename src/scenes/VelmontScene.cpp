@@ -280,9 +280,8 @@ void VelmontScene::prepareStage() {
     game_->setSndListFile(soundLists_[0], soundLists_[1]);
     game_->prepare(this, AdvGame::KIND_CHAPTER);
     game_->clearUFlag();
-    for (size_t i = 0; i < UserFlagInfo::kFlagCount && i < static_cast<size_t>(AdvGame::kSFlagCount); ++i) {
-        game_->sFlag[i] = global.userFlagInfo.sflags[i];
-    }
+    static_assert(UserFlagInfo::kFlagCount == AdvGame::kSFlagCount, "one story flag per slot");
+    std::copy(global.userFlagInfo.sflags.begin(), global.userFlagInfo.sflags.end(), std::begin(game_->sFlag));
     game_->uFlag[2] = global.ticketId;
     if (localHooks_.onTicket) localHooks_.onTicket(global.ticketNo);
 
