@@ -7,6 +7,7 @@
 #include "src/scenes/PlaceholderScene.h"
 #include "src/scenes/StoryMapScene.h"
 #include "src/scenes/SubLoadingScene.h"
+#include "src/scenes/TitleScene.h"
 #include "src/scenes/VelmontScene.h"
 
 #include "src/data/GlobalData.h"
@@ -24,7 +25,7 @@ struct PhaseScene {
 
 const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_LOADING, "LoadingScene", &LoadingScene::createScene},
-    {GlobalData::PHASE_TITLE, "TitleScene", nullptr},
+    {GlobalData::PHASE_TITLE, "TitleScene", &TitleScene::createScene},
     {GlobalData::PHASE_TAKE_OVER, "TakeOverScene", nullptr},
     {GlobalData::PHASE_MY_PAGE, "MyPageScene", nullptr},
     {GlobalData::PHASE_MENU, "MenuScene", nullptr},
