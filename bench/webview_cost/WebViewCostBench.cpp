@@ -95,7 +95,8 @@ std::set<pid_t> descendants() {
 class Pages {
 public:
     Pages() {
-        server_.set_keep_alive_timeout(0);
+        server_.set_keep_alive_max_count(1); // no idle connection holds the stop
+        server_.set_keep_alive_timeout(1);
         std::string body = "<html><head><meta name='viewport' content='width=device-width'></head>"
                            "<body style='margin:0;background:#f0e8e8;font:16px sans-serif'>";
         for (int i = 0; i < 40; ++i)

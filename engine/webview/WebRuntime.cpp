@@ -195,6 +195,9 @@ bool WebRuntime::start() {
     if (!bus || !*bus) ::setenv("GSETTINGS_BACKEND", "memory", 0);
 
     if (!prepareSandbox()) return false;
+    // The process keeps its own locale: GTK would switch it to the user's,
+    // and with it how numbers are printed and parsed everywhere.
+    gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* shown = std::getenv("DISPLAY");
         error_ = std::string("GTK cannot open the display ") + (shown ? shown : "(none)");

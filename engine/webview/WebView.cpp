@@ -231,6 +231,7 @@ private:
 
     TexturePtr texture_;
     bool dirty_ = true;
+    bool cleared_ = false;
     Clock::time_point lastRefresh_;
     int requestedWidth_ = 0;
     int requestedHeight_ = 0;
@@ -396,8 +397,11 @@ void WebView::Impl::loadHTMLString(const std::string& html, const std::string& b
         return;
     }
     if (html.empty() && baseUrl.empty()) {
-        // Cleared at once, not when the empty page has painted.
+        // Cleared at once, and nothing is drawn until another page commits:
+        // until the empty page has painted, a picture would still be the
+        // old page.
         texture_.reset();
+        cleared_ = true;
     }
     beginOwnLoad(url);
     webkit_web_view_load_html(web_, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
@@ -498,6 +502,7 @@ void WebView::Impl::onLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpo
     case WEBKIT_LOAD_COMMITTED:
         if (impl->load_ && impl->load_->awaitingStart) break;
         impl->currentUrl = uri ? uri : "";
+        if (impl->currentUrl != "about:blank") impl->cleared_ = false;
         impl->paintToken_ = PendingWork::Token("web page picture");
         impl->paintDeadline_ = Clock::now() + kFirstPaintTimeout;
         impl->dirty_ = true;
@@ -534,6 +539,8 @@ void WebView::Impl::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminat
 gboolean WebView::Impl::onDamage(GtkWidget*, GdkEvent*, gpointer self) {
     auto* impl = static_cast<Impl*>(self);
     impl->dirty_ = true;
+    // The committed page has painted: the next frame's picture shows it.
+    impl->paintToken_.finish();
     return FALSE;
 }
 
@@ -631,7 +638,7 @@ void WebView::Impl::syncSize() {
 void WebView::Impl::refreshPixels() {
     const auto now = Clock::now();
     if (resizePending_ && now >= resizeDeadline_) resizePending_ = false; // a size GTK kept as it was
-    if (resizePending_ || (!dirty_ && now - lastRefresh_ < kRefreshInterval)) return;
+    if (cleared_ || resizePending_ || (!dirty_ && now - lastRefresh_ < kRefreshInterval)) return;
     const int w = gtk_widget_get_allocated_width(GTK_WIDGET(web_));
     const int h = gtk_widget_get_allocated_height(GTK_WIDGET(web_));
     if (w <= 1 || h <= 1) return;

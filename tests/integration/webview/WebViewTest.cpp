@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,83 +13,16 @@
 #include <vector>
 
 #include "engine/backends/headless/HeadlessHost.h"
+#include "engine/core/PendingWork.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 #include "engine/ui/WebView.h"
+#include "tests/integration/webview/PageServer.h"
 
 namespace {
+using webviewtest::PageServer;
 
 using namespace std::chrono_literals;
-
-// Pages of one colour each, links over the whole page, a redirect and a 404.
-class PageServer {
-public:
-    PageServer() {
-        server_.set_tcp_nodelay(true);
-        // The browser keeps connections open; a short keep-alive lets the
-        // server stop at once at the end of a test.
-        server_.set_keep_alive_timeout(0);
-        auto page = [](const std::string& colour, const std::string& body = "") {
-            return "<html><head><meta name='viewport' content='width=device-width'></head>"
-                   "<body style='margin:0;background:" +
-                   colour + "'>" + body + "</body></html>";
-        };
-        auto serve = [this](const std::string& path, std::string html) {
-            server_.Get(path, [this, html](const httplib::Request& req, httplib::Response& res) {
-                record(req.path);
-                res.set_content(html, "text/html");
-            });
-        };
-        serve("/", page("#ff0000"));
-        serve("/next", page("#00ff00"));
-        serve("/target", page("#00ff00"));
-        const std::string fullLink = "style='display:block;position:absolute;left:0;top:0;right:0;bottom:0'";
-        serve("/link", page("#0000ff", "<a id='go' " + fullLink + " href='/next?from=link&amp;n=1'></a>"));
-        serve("/flwk", page("#0000ff", "<a id='go' " + fullLink + " href='flwk:play_bgm_512'></a>"));
-        serve("/field", page("#ffffff",
-                             "<input id='f' style='position:absolute;left:0;top:0;width:100%;height:100%'>"));
-        server_.Get("/redirect", [this](const httplib::Request& req, httplib::Response& res) {
-            record(req.path);
-            res.set_redirect("/target?via=redirect");
-        });
-        server_.Get("/missing", [this](const httplib::Request& req, httplib::Response& res) {
-            record(req.path);
-            res.status = 404;
-            res.set_content("<html><body>not here</body></html>", "text/html");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (!server_.is_running() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(1ms);
-    }
-    ~PageServer() {
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    bool requested(const std::string& path) const {
-        std::lock_guard lock(mutex_);
-        for (auto& p : paths_)
-            if (p == path) return true;
-        return false;
-    }
-
-private:
-    void record(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        paths_.push_back(path);
-    }
-
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> paths_;
-};
 
 // A port nothing listens on: bound (so nobody else takes it meanwhile) but
 // never listening, so connections to it are refused.
@@ -326,6 +259,21 @@ TEST_F(WebViewTest, FailuresReportDidFail) {
         EXPECT_EQ(asked, std::vector<std::string>{c.url}); // every first load asks the hook
     }
     EXPECT_FALSE(server.requested("/next"));
+}
+
+// The headless app host waits for pending work before each frame: a load,
+// and the first picture of its page, end that wait, so the next frame shows
+// the page (a scripted screenshot names the same picture on every run).
+TEST_F(WebViewTest, PendingWorkCoversTheLoadAndItsFirstPicture) {
+    view->loadURL(server.url("/"));
+    EXPECT_GE(engine::PendingWork::count(), 1u);
+    ASSERT_TRUE(engine::PendingWork::waitIdle(std::chrono::milliseconds(10000)));
+    EXPECT_TRUE(finished.empty()); // posted to the main queue: delivered in the next frame
+    host.step(1);
+    EXPECT_EQ(finished, std::vector<std::string>{server.url("/")});
+    EXPECT_TRUE(sameColour(centre(), kRed));
+    // The process keeps its own locale (GTK would take the user's).
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 
 TEST_F(WebViewTest, EvaluateJSChangesThePage) {
