@@ -336,7 +336,7 @@ protected:
     static server::ServerConfig config() {
         server::ServerConfig c = ServerHarness::defaultConfig();
         c.takeOverCodes.freeFailures = 5;
-        c.takeOverCodes.firstWait = milliseconds(400);
+        c.takeOverCodes.firstWait = milliseconds(1000);
         return c;
     }
     void SetUp() override { ASSERT_TRUE(harness.started()) << harness.startError(); }
@@ -359,12 +359,12 @@ TEST_F(CodeGuessing, WrongCodesStartAGrowingWaitAfterWhichTheRightCodeWorks) {
     EXPECT_EQ(useCode("guesser", "AAAAAAAAAA"), 12);
 
     // After the wait one more wrong guess doubles it.
-    std::this_thread::sleep_for(milliseconds(450));
+    std::this_thread::sleep_for(milliseconds(1100));
     EXPECT_EQ(useCode("guesser", "AAAAAAAAAA"), 6);
-    std::this_thread::sleep_for(milliseconds(450));
+    std::this_thread::sleep_for(milliseconds(1100));
     EXPECT_EQ(useCode("guesser", code), 12) << "the second wait is longer than the first";
 
-    std::this_thread::sleep_for(milliseconds(450));
+    std::this_thread::sleep_for(milliseconds(1100));
     Reply moved = harness.call("user", "useCode", "guesser", "", "\"body\":\"" + code + "\"");
     EXPECT_EQ(moved.error(), 0) << moved.text;
     EXPECT_STREQ(moved.body()["uid"].GetString(), "guesser");
@@ -377,7 +377,7 @@ TEST_F(CodeGuessing, OtherDevicesOfTheSameAddressWaitToo) {
         EXPECT_EQ(useCode("guesser-" + std::to_string(i), "AAAAAAAAAA"), 6);
     // Every request of this test comes from 127.0.0.1.
     EXPECT_EQ(useCode("fresh-device", code), 12);
-    std::this_thread::sleep_for(milliseconds(450));
+    std::this_thread::sleep_for(milliseconds(1100));
     EXPECT_EQ(useCode("fresh-device", code), 0);
 }
 
