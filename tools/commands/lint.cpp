@@ -124,6 +124,13 @@ int runLint(const std::vector<std::string>& args) {
     size_t scripts = 0;
     std::set<std::string> listsChecked;
     for (int id : titles) {
+        char folder[16];
+        std::snprintf(folder, sizeof folder, "c%03d", id);
+        const fs::path scriptDir = root / folder / "scripts";
+        if (!fs::is_directory(root / folder, ec)) {
+            std::fprintf(stderr, "velmont-tool lint: the content has no title folder %s\n", folder);
+            return 2;
+        }
         scenario::LintLists lists;
         lists.titleId = id;
         lists.backgrounds = lines(scenario::backgroundListPath(id));
@@ -139,13 +146,6 @@ int runLint(const std::vector<std::string>& args) {
             ++findings;
         }
 
-        char folder[16];
-        std::snprintf(folder, sizeof folder, "c%03d", id);
-        const fs::path scriptDir = root / folder / "scripts";
-        if (!fs::is_directory(root / folder, ec)) {
-            std::fprintf(stderr, "velmont-tool lint: the content has no title folder %s\n", folder);
-            return 2;
-        }
         std::vector<fs::path> files;
         for (const auto& entry : fs::recursive_directory_iterator(scriptDir, ec)) {
             if (entry.is_regular_file(ec) && entry.path().extension() == ".bin")
