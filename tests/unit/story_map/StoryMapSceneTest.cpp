@@ -149,18 +149,17 @@ TEST_F(StoryMapSceneTest, ButtonsFollowTheLockRule) {
         bool live;
     };
     const Case cases[] = {
-        {1, "btn_chapter_1", true},                              // finished
-        {1, "btn_chapter_2", true},                              // open
-        {1, "btn_chapter_4", false},                             // locked
-        {1, "btn_still_1", true},                                // owned
-        {1, "btn_letter_1", false},                              // not owned
-        {1, "btn_summary_1", true},                              // always
-        {2, "btn_chapter_3", false},                             // locked
-        {2, "btn_chapter_6", true},                              // route 1 open
-        {2, "btn_chapter_6_2", false},                           // route 2 not
-        {2, "btn_still_2", false},     {3, "btn_event_1", true}, // always
-        {4, "btn_chapter_1", true},                              // the copy of tab 1 follows the same rule
-        {0, "btn_event_1", true},                                // and the copy of tab 3
+        {1, "btn_chapter_1", true},  // finished
+        {1, "btn_still_1", true},    // owned
+        {1, "btn_summary_1", true},  // always
+        {2, "btn_chapter_2", true},  // open
+        {2, "btn_letter_1", false},  // not owned
+        {2, "btn_chapter_4", false}, // locked
+        {2, "btn_chapter_3", false}, // locked
+        {2, "btn_still_2", false},   // not owned
+        {3, "btn_event_1", true},    // always
+        {4, "btn_chapter_1", true},  // the copy of tab 1 follows the same rule
+        {0, "btn_event_1", true},    // and the copy of tab 3
     };
     for (const auto& c : cases) {
         auto& button = widgetOnPage(*scene, c.page, c.name);
@@ -168,9 +167,16 @@ TEST_F(StoryMapSceneTest, ButtonsFollowTheLockRule) {
         EXPECT_EQ(button.isBright(), c.live) << c.name << " on page " << c.page;
         EXPECT_FALSE(button.isSwallowTouches()) << c.name;
     }
-    // Page 1 (1700 high) scrolls and has a bar; page 2 (900) fits.
+    // Page 1 (1700 high) scrolls and has a bar; page 2 fits.
     EXPECT_NE(scene->getScrollBar(1), nullptr);
     EXPECT_EQ(scene->getScrollBar(2), nullptr);
+
+    // Allen's map: chapter 6 is open on route 1 only.
+    GlobalData::getGlobalData()->setCharacterId(1);
+    auto allen = start(StoryMapScene::create());
+    EXPECT_TRUE(widgetOnPage(*allen, 2, "btn_chapter_6").isEnabled());
+    EXPECT_FALSE(widgetOnPage(*allen, 2, "btn_chapter_6_2").isEnabled());
+    EXPECT_FALSE(widgetOnPage(*allen, 2, "btn_chapter_6_2").isBright());
 }
 
 TEST_F(StoryMapSceneTest, InputDuringTheStartUpPauseIsIgnored) {
@@ -324,10 +330,10 @@ TEST_F(StoryMapSceneTest, TheEventButtonOpensTheEventMapOnTheNextFrame) {
 
 TEST_F(StoryMapSceneTest, AChapterStartsAfterTheFadeOnThe33rdFrame) {
     auto scene = startDemo();
-    tap(widgetOnPage(*scene, 1, "btn_chapter_2"));
-    EXPECT_EQ(scene->getState(), StoryMapBase::STATE_CHAPTER_CHOSEN);
     tap(widgetOnPage(*scene, 1, "btn_chapter_1"));
-    EXPECT_EQ(scene->getChosenChapterId(), 2) << "a second press is ignored";
+    EXPECT_EQ(scene->getState(), StoryMapBase::STATE_CHAPTER_CHOSEN);
+    tap(widgetOnPage(*scene, 1, "btn_summary_1"));
+    EXPECT_EQ(scene->getState(), StoryMapBase::STATE_CHAPTER_CHOSEN) << "a second press is ignored";
     frames(1);
     EXPECT_EQ(scene->getState(), StoryMapBase::STATE_COUNTDOWN);
     EXPECT_TRUE(scene->getFadeLayer()->isVisible());
@@ -336,7 +342,7 @@ TEST_F(StoryMapSceneTest, AChapterStartsAfterTheFadeOnThe33rdFrame) {
     EXPECT_GT(scene->getFadeLayer()->getOpacity(), 100);
     frames(1);
     EXPECT_EQ(changes_, std::vector<int>{GlobalData::PHASE_STORY_PLAY});
-    EXPECT_EQ(GlobalData::getGlobalData()->chapterId, 2);
+    EXPECT_EQ(GlobalData::getGlobalData()->chapterId, 1);
     EXPECT_EQ(GlobalData::getGlobalData()->branchNo, 1);
 }
 
