@@ -27,6 +27,7 @@ bool awaitedSceneShown = false;
 constexpr const char* kAwaitKey = "condition-scene-change";
 // The code whose box is open; kDownloadFailed for a download's box.
 constexpr int kDownloadFailed = -1;
+constexpr int kMaintenancePageZ = 100000;
 
 int currentPhase() {
     return GlobalData::getGlobalData()->phase;
@@ -159,8 +160,10 @@ void ServerConditionHandler::showMaintenancePage() {
         if (view->getParent()) {
             view->removeFromParent(false);
         }
-        running->addChild(view);
+        running->addChild(view, kMaintenancePageZ);
     }
+    // Over everything the scene shows (its labels, its dialogs).
+    view->setLocalZOrder(kMaintenancePageZ);
     view->setVisible(false);
     view->loadURL(Config::appUrl + kMaintenancePath);
 }
