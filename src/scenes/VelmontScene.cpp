@@ -36,6 +36,12 @@ bool validRoute(int route) {
     return route >= 0 && route < Chapter::kRouteCount;
 }
 
+// A route without tickets has nothing to play (and a report of ticket 0
+// would read as the chapter's end).
+bool hasTickets(const Chapter& chapter, int route) {
+    return validRoute(route) && chapter.route[static_cast<size_t>(route)][0] != 0;
+}
+
 // The script of a ticket ends at END; SAVE and ENDING stop the script for
 // good too, so the scene treats all three as the end of the ticket.
 bool scriptEnded(int phase) {
@@ -173,7 +179,8 @@ void VelmontScene::start() {
     }
     const Chapter* playing = chapterRecord(global.chapterId);
     const int playingRoute = routeIndex();
-    if (!playing || playingRoute < 0) {
+    if (!playing || playingRoute < 0 || !hasTickets(*playing, playingRoute)) {
+        engine::logError("story: chapter " + std::to_string(global.chapterId) + " has no tickets to play");
         goToStoryMap();
         return;
     }
@@ -335,7 +342,7 @@ void VelmontScene::onScriptEnd() {
         const int next = chapter->next[static_cast<size_t>(route)];
         const int nextRoute = chapter->next_route[static_cast<size_t>(route)];
         const Chapter* nextChapter = next == 0 ? nullptr : chapterRecord(next);
-        if (!nextChapter || nextChapter->no_entrance == 0 || !validRoute(nextRoute)) {
+        if (!nextChapter || nextChapter->no_entrance == 0 || !hasTickets(*nextChapter, nextRoute)) {
             state_ = STATE_TO_STORY_MAP;
             frameCounter_ = 0;
             sendProgress(global.chapterId, route, 0, 0, 0, 0, true);
@@ -432,7 +439,8 @@ void VelmontScene::onDialogResult(int result) {
         const int next = chapter ? chapter->next[static_cast<size_t>(route)] : 0;
         const int nextRoute = chapter ? chapter->next_route[static_cast<size_t>(route)] : 0;
         const Chapter* nextChapter = next == 0 ? nullptr : chapterRecord(next);
-        const ChapterInfo* info = nextChapter && validRoute(nextRoute) ? findInfo(next, nextRoute) : nullptr;
+        const ChapterInfo* info =
+            nextChapter && hasTickets(*nextChapter, nextRoute) ? findInfo(next, nextRoute) : nullptr;
         if (info) {
             const int status = info->status;
             global.setChapterId(next);

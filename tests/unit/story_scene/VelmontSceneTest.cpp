@@ -345,6 +345,20 @@ TEST_F(VelmontSceneTest, ARouteThatTheChapterDoesNotHaveGoesBackToTheStoryMap) {
     EXPECT_TRUE(server_.progressReports().empty());
 }
 
+TEST_F(VelmontSceneTest, AChapterWithoutTicketsOrMasterDataGoesBackToTheStoryMap) {
+    addChapter(chapter(6, {}));
+    for (int chapterId : {6, 9}) {
+        SCOPED_TRACE(chapterId);
+        changes_.clear();
+        if (layer_) layer_->removeFromParent();
+        play(chapterId);
+        EXPECT_EQ(layer_->state(), VelmontScene::STATE_TO_STORY_MAP);
+        frame(2);
+        EXPECT_EQ(changes_, std::vector<int>{GlobalData::PHASE_STORY_MAP});
+    }
+    EXPECT_TRUE(server_.progressReports().empty());
+}
+
 TEST_F(VelmontSceneTest, LeavingThroughTheStoryGoesThroughTheSceneSwitchOnce) {
     play(2);
     ASSERT_TRUE(untilPlaying());
