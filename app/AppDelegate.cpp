@@ -55,10 +55,6 @@ std::vector<std::string> AppDelegate::searchPaths(const std::string& packagedRoo
     }
     paths.push_back(cachePath + "images/sub_loading");
     paths.push_back(cachePath + "images/top");
-    // Last, the packaged root itself, as the engine always searches its
-    // resource root: "manifest_a.json" and names with their folder
-    // ("images/loading/MainScene.csb") are found there.
-    paths.push_back(packagedRoot);
     return paths;
 }
 

@@ -20,8 +20,9 @@ public:
     static ScreenFit fitScreen(float widthPixels, float heightPixels);
 
     // The search paths in their order. The packaged folders are put under
-    // `packagedRoot` ("" or ending with '/'), and the packaged root itself
-    // comes last; `cachePath` is the downloaded content root, ending with '/'.
+    // `packagedRoot` ("" or ending with '/'); `cachePath` is the downloaded
+    // content root, ending with '/'. The packaged root itself is the engine's
+    // resource root, looked in after all of them (FileUtils::setResourceRoot).
     static std::vector<std::string> searchPaths(const std::string& packagedRoot,
                                                 const std::string& cachePath);
 

@@ -478,5 +478,6 @@ const char* AppOptions::usage() {
            "                          data_version, min_app_version (a number)\n"
            "  --input FILE            an input script (docs/hosts.md)\n"
            "Exit codes: 0 normal end, 1 the app could not start, 2 bad command line, 3 no display,\n"
-           "4 --until not reached within the frames, 5 a screenshot could not be written.\n";
+           "4 --until not reached within the frames, 5 a screenshot could not be written,\n"
+           "6 the --start road failed.\n";
 }

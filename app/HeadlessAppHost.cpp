@@ -1,6 +1,5 @@
 #include "app/HeadlessAppHost.h"
 
-#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/PendingWork.h"
 
@@ -52,12 +51,9 @@ void HeadlessAppHost::apply(const ScriptedAction& action, uint64_t frame) {
         }
         break;
     }
-    case ScriptedAction::Kind::Pause:
-        if (auto* app = engine::Application::current()) app->applicationDidEnterBackground();
-        break;
-    case ScriptedAction::Kind::Resume:
-        if (auto* app = engine::Application::current()) app->applicationWillEnterForeground();
-        break;
+    // The host stops ticking while in the background and tells the app.
+    case ScriptedAction::Kind::Pause: host_.enterBackground(); break;
+    case ScriptedAction::Kind::Resume: host_.enterForeground(); break;
     }
 }
 

@@ -52,6 +52,7 @@ enum ExitCode {
     kExitNoDisplay = 3,
     kExitUntilNotReached = 4,
     kExitScreenshotFailed = 5,
+    kExitStartFailed = 6,
 };
 
 // Work of a headless run is bounded by this much wall time.
@@ -161,6 +162,8 @@ bool installChapterContent(const std::string& root, std::string& error) {
 
 // Starts what the host shows; false ends the program before the first frame.
 using Launch = std::function<bool()>;
+// After the run: true when the --start road failed.
+using Failed = std::function<bool()>;
 
 int endRun(int code) {
     engine::TraceEvent event;
@@ -169,7 +172,8 @@ int endRun(int code) {
     return code;
 }
 
-int runHeadless(const AppOptions& options, const Launch& launch, TraceWriter* trace, EmbeddedServer* server) {
+int runHeadless(const AppOptions& options, const Launch& launch, TraceWriter* trace, EmbeddedServer* server,
+                const Failed& failed) {
     engine::HeadlessHost::Options hostOptions;
     hostOptions.renderEveryFrame = false; // only the frames with a screenshot
     engine::HeadlessHost host(hostOptions);
@@ -205,6 +209,8 @@ int runHeadless(const AppOptions& options, const Launch& launch, TraceWriter* tr
         for (const auto& path : app.failedScreenshots())
             engine::logError("cannot write the screenshot " + path);
         code = kExitScreenshotFailed;
+    } else if (failed && failed()) {
+        code = kExitStartFailed;
     } else if (end != HeadlessAppHost::End::Until &&
                (!options.untilScene.empty() || options.untilPhase != 0)) {
         engine::logError(
@@ -219,7 +225,7 @@ int runHeadless(const AppOptions& options, const Launch& launch, TraceWriter* tr
     return code;
 }
 
-int runWindow(const AppOptions& options, const Launch& launch, TraceWriter* trace) {
+int runWindow(const AppOptions& options, const Launch& launch, TraceWriter* trace, const Failed& failed) {
     engine::SdlHost::Options hostOptions;
     hostOptions.softwareRendering = options.software;
     engine::SdlHost host(hostOptions);
@@ -264,6 +270,8 @@ int runWindow(const AppOptions& options, const Launch& launch, TraceWriter* trac
     int code = kExitNormal;
     if (shotFailed) {
         code = kExitScreenshotFailed;
+    } else if (failed && failed()) {
+        code = kExitStartFailed;
     } else if (!untilReached && (!options.untilScene.empty() || options.untilPhase != 0) &&
                !host.director().isEndRequested()) {
         code = kExitUntilNotReached;
@@ -310,9 +318,10 @@ int runApp(const AppOptions& options) {
         if (driver) driver->install();
         return delegate.applicationDidFinishLaunching();
     };
+    const Failed failed = [&driver] { return driver && driver->failed(); };
     const int code = options.headless
-                         ? runHeadless(options, launch, traceWriter, embedded ? &server : nullptr)
-                         : runWindow(options, launch, traceWriter);
+                         ? runHeadless(options, launch, traceWriter, embedded ? &server : nullptr, failed)
+                         : runWindow(options, launch, traceWriter, failed);
     driver.reset();
     AppUtil::reset();
     engine::Application::install(nullptr);
@@ -354,9 +363,9 @@ int runChapter(const AppOptions& options) {
         engine::Director::instance().runWithScene(scene);
         return true;
     };
-    const int code = options.headless
-                         ? runHeadless(options, launch, trace.isOpen() ? &trace : nullptr, nullptr)
-                         : runWindow(options, launch, trace.isOpen() ? &trace : nullptr);
+    TraceWriter* traceWriter = trace.isOpen() ? &trace : nullptr;
+    const int code = options.headless ? runHeadless(options, launch, traceWriter, nullptr, {})
+                                      : runWindow(options, launch, traceWriter, {});
     trace.uninstall();
     return code;
 }

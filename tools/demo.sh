@@ -1,56 +1,55 @@
 #!/usr/bin/env bash
-# Plays the demo chapter (title 1, chapter 2 "第1話 出会い", three tickets).
-#   tools/demo.sh [--headless] [--out DIR]
-# With a display (X11 or Wayland) it opens a window: the mouse is the finger
-# (click to go on, the buttons at the top for auto-play and the settings,
-# "ログ" above the message window for the backlog), Escape the back key.
-# Without one (or with --headless) it plays the three tickets with
-# velmont-tool run, tapping at every wait and picking the first items,
-# and writes each ticket's trace and a screenshot every 50 frames to DIR
-# (default build/demo-out). `./dev.sh demo` builds first and then runs this.
-# VELMONT_BUILD names another build folder (default build).
+# Plays the app from the start: the loading scene brings the shared content
+# up to date from the reference server that velmont starts inside itself,
+# then the title scene and the rest of the front screens.
+#   tools/demo.sh [--headless] [--out DIR] [--frames N]
+# With a display (X11 or Wayland) it opens a window: the mouse is the finger,
+# Escape the back key. Without one (or with --headless) it runs the app
+# headless for N frames (default 1200) and writes the trace (trace.jsonl)
+# and a screenshot every 60 frames to DIR (default build/demo-out).
+# The app's data folder is build/demo-data (a second run starts with what
+# the first one downloaded; delete it for a fresh install).
+# `./dev.sh demo` builds first and then runs this. VELMONT_BUILD names
+# another build folder (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD=${VELMONT_BUILD:-build}
 OUT=$BUILD/demo-out
+FRAMES=1200
 HEADLESS=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --headless) HEADLESS=1 ;;
     --out) OUT=${2:?--out needs a folder}; shift ;;
-    *) echo "usage: tools/demo.sh [--headless] [--out DIR]" >&2; exit 2 ;;
+    --frames) FRAMES=${2:?--frames needs a number}; shift ;;
+    *) echo "usage: tools/demo.sh [--headless] [--out DIR] [--frames N]" >&2; exit 2 ;;
   esac
   shift
 done
 
-CONTENT=$BUILD/content/demo/local
-TOOL=$BUILD/tools/velmont-tool
 APP=$BUILD/app/velmont
-for needed in "$CONTENT/c001/scripts/chapter_02_01.bin" "$TOOL"; do
+DATA=$BUILD/demo-data
+for needed in "$APP" "$BUILD/content/demo/server"; do
   if [ ! -e "$needed" ]; then
     echo "demo.sh: $needed is missing; build first (./dev.sh build)" >&2
     exit 1
   fi
 done
 
-if [ "$HEADLESS" -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$APP" ]; then
-  echo "demo.sh: playing the demo chapter in a window (settings kept in $BUILD/demo-data)"
-  exec "$APP" --content "$CONTENT" --title 1 --chapter 2 --first 1 --tickets 3 --data-dir "$BUILD/demo-data"
+if [ "$HEADLESS" -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo.sh: playing the app in a window (data folder $DATA)"
+  exec "$APP" --data-dir "$DATA"
 fi
 
-echo "demo.sh: no display; playing the demo chapter headless into $OUT"
+echo "demo.sh: no display; playing the app headless for $FRAMES frames into $OUT"
 mkdir -p "$OUT"
-choices=("--choose 0" "--choose 0 --choose 0" "--choose 1")
-for ticket in 1 2 3; do
-  shots=()
-  for frame in $(seq 50 50 1500); do
-    shots+=(--screenshot "$frame:$OUT/ticket${ticket}_$(printf '%04d' "$frame").png")
-  done
-  # shellcheck disable=SC2086 # the choices are separate words
-  "$TOOL" run "$CONTENT/c001/scripts/chapter_02_0$ticket.bin" --content "$CONTENT" --title 1 \
-    --nickname ユイ --tap-on-wait ${choices[$((ticket - 1))]} --max-frames 3000 "${shots[@]}" \
-    >"$OUT/ticket$ticket.jsonl"
-  echo "demo.sh: ticket $ticket: $(tail -n 1 "$OUT/ticket$ticket.jsonl")"
+shots=()
+for frame in $(seq 60 60 "$FRAMES"); do
+  shots+=(--screenshot "$frame:$OUT/frame_$(printf '%05d' "$frame").png")
 done
-echo "demo.sh: traces and screenshots are in $OUT"
+status=0
+"$APP" --headless --data-dir "$DATA" --frames "$FRAMES" --trace "$OUT/trace.jsonl" "${shots[@]}" || status=$?
+grep '"scene"' "$OUT/trace.jsonl" | sed 's/^/demo.sh: /' || true
+echo "demo.sh: the trace and the screenshots are in $OUT (exit code $status)"
+exit "$status"

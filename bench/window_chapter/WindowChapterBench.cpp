@@ -1,13 +1,13 @@
-// Plays the demo chapter in the window host with auto-play, as the desktop
-// program's chapter mode does, answering every choice with its first item
-// (auto-play stops at choices). bench/window_chapter/run.sh runs it under a
-// virtual display and measures the process from outside; this program
-// writes what the frame loop did (VELMONT_FRAME_STATS, see FrameStats).
+// Plays the demo chapter's three tickets in the window host with auto-play,
+// each on a fresh stage as the story scene does, answering every choice with
+// its first item (auto-play stops at choices); no server, no web view. bench/window_chapter/run.sh runs it
+// under a virtual display and measures the process from outside; this program writes what the frame loop did
+// (VELMONT_FRAME_STATS, see FrameStats).
 //   window_chapter_bench --content ROOT --data-dir DIR [--software] [--max-frames N]
 // The content folder is linked into the data folder, not copied, so that a
 // start costs what the window and the first scene cost.
-#include "app/ChapterPlayer.h"
 #include "engine/audio/SdlMixerAudioEngine.h"
+#include "engine/backends/headless/HeadlessServices.h"
 #include "engine/backends/sdl/SdlHost.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
@@ -20,7 +20,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+namespace {
+
+// Tickets 1 to 3 of title 1, chapter 2, one after the other.
+class TicketRunner : public engine::Node {
+public:
+    explicit TicketRunner(engine::Director& director) : director_(director) {}
+
+    void onEnter() override {
+        engine::Node::onEnter();
+        scheduleUpdate();
+        if (!game_) start(1);
+    }
+
+    void update(float dt) override {
+        if (!game_) return;
+        AudioHelper::getInstance()->update();
+        game_->update(dt);
+        game_->choose(0); // nothing outside a choice, and until it takes touches
+        const int phase = game_->gamePhase;
+        if (phase == AdvGame::PHASE_END || phase == AdvGame::PHASE_SAVE || phase == AdvGame::PHASE_ENDING) {
+            if (ticket_ == 3) {
+                director_.end();
+                return;
+            }
+            start(ticket_ + 1);
+        }
+    }
+
+private:
+    void start(int ticket) {
+        game_.reset();
+        if (stage_) stage_->removeFromParent();
+        stage_ = engine::Node::create();
+        addChild(stage_);
+        ticket_ = ticket;
+        GlobalData& global = *GlobalData::getGlobalData();
+        global.setTitleId(1);
+        global.setChapterId(2);
+        global.setTicketNo(ticket);
+        game_ = std::make_unique<AdvGame>();
+        const std::string cache = PlatformUtil::getCachePath();
+        game_->setImgListFile(cache + "c001/text/bglist.txt", cache + "c001/text/chlist.txt");
+        game_->setSndListFile(cache + "text/bgmlist.txt", cache + "text/selist.txt");
+        game_->prepare(stage_.get(), AdvGame::KIND_CHAPTER);
+        game_->setRandomSeed(1);
+    }
+
+    engine::Director& director_;
+    std::shared_ptr<engine::Node> stage_;
+    std::unique_ptr<AdvGame> game_;
+    int ticket_ = 0;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::string content, dataDir;
@@ -73,23 +129,19 @@ int main(int argc, char** argv) {
         return 3;
     }
     engine::AudioEngine::setInstance(std::make_unique<engine::SdlMixerAudioEngine>());
+    // A message box (no server to reach) must not stop the loop: it is
+    // recorded and left open.
+    engine::HeadlessServices services;
+    engine::HostServices::install(&services);
 
     auto scene = engine::Scene::create();
-    auto player = ChapterPlayer::create({1, 2, 1, 3});
-    player->onTicket = [&](int ticket) {
-        if (ticket == 0) host.director().end();
-    };
-    // A choice is answered as soon as it takes touches.
-    player->schedule(
-        [weak = std::weak_ptr<ChapterPlayer>(player)](float) {
-            if (auto p = weak.lock(); p && p->game()) p->game()->choose(0);
-        },
-        0, "choose");
-    scene->addChild(player);
+    auto runner = std::make_shared<TicketRunner>(host.director());
+    scene->addChild(runner);
     host.director().runWithScene(scene);
     const uint64_t frames = host.run();
-    std::printf("window_chapter_bench: %s, %llu frames\n", host.rendererName().c_str(),
-                static_cast<unsigned long long>(frames));
+    std::printf("window_chapter_bench: %s, %llu frames, %zu message boxes\n", host.rendererName().c_str(),
+                static_cast<unsigned long long>(frames), services.dialogs().size());
     host.director().reset();
+    engine::HostServices::install(nullptr);
     return 0;
 }

@@ -113,6 +113,31 @@ std::string firstLine(std::string text) {
 
 } // namespace
 
+// GTK, GLib, fontconfig and the browser's libraries keep allocations of
+// their own until the process ends (GTK cannot be shut down). A program that
+// shows a page gets them left out of its leak check (sanitizer builds only;
+// weak, so a program's own list takes precedence).
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk-4.1.so\n"
+           "leak:libwebkit2gtk-4.1.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libpango\n"
+           "leak:libcairo\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libatk\n"
+           "leak:libX11.so\n"
+           "leak:libxkbcommon.so\n"
+           "leak:libsoup-3.0.so\n"
+           "leak:libepoxy.so\n"
+           "leak:libgdk_pixbuf\n"
+           "leak:libgstreamer\n";
+}
+
 WebRuntime& WebRuntime::instance() {
     // GTK cannot be shut down and started again, so the runtime stays to the
     // end of the process (its private display is ended at exit).

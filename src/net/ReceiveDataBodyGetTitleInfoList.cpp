@@ -13,5 +13,7 @@ void ReceiveDataBodyGetTitleInfoList::parseJson(const rapidjson::Value& body) {
 }
 
 void ReceiveDataBodyGetTitleInfoList::clearLists() {
-    titleInfoList.clear();
+    // A reply without a played chapter leaves those keys out: what an earlier
+    // reply (another account, before a take-over) said must not show through.
+    *this = ReceiveDataBodyGetTitleInfoList();
 }

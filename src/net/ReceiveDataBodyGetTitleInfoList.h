@@ -17,7 +17,7 @@ class ReceiveDataBodyGetTitleInfoList {
 public:
     // Reads `body`, which must be an object; anything else leaves every field as it was.
     void parseJson(const rapidjson::Value& body);
-    // Empties the lists before a request, so that two replies never mix.
+    // Empties every field before a request, so that two replies never mix.
     void clearLists();
 
     std::string sessionId;

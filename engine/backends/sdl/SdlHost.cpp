@@ -73,8 +73,14 @@ bool SdlHost::open(std::string* error) {
                                options_.windowWidth, options_.windowHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return fail("cannot open a window");
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // Frames drawn in memory need no GPU: SDL's own software renderer shows
+    // them without loading a GL driver (less memory, a faster start).
+    // (SDL would put a GL texture behind the software renderer's window surface.)
+    if (options_.softwareRendering) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const Uint32 first = options_.softwareRendering ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    const Uint32 second = options_.softwareRendering ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, first);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, second);
     if (!sdlRenderer_) return fail("cannot create a renderer");
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     useSoftware_ = options_.softwareRendering;

@@ -1,4 +1,5 @@
 // The app program run headless as a user would run it, reading its trace.
+#include "engine/render/Image.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,62 @@ TEST_F(AppHeadless, BadCommandLinesEndWithCodeTwoAndOneLine) {
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_EQ(run.err.rfind("velmont: ", 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
+TEST_F(AppHeadless, StartFailsLoudlyForATitleTheServerDoesNotHave) {
+    AppRun run = velmont("--data-dir data --trace trace.jsonl --start 5 --title 99 --frames 3000");
+    EXPECT_EQ(run.exitCode, 6) << run.err;
+    EXPECT_GE(run.find("log", "--start: the server has no title 99"), 0);
+    EXPECT_GE(run.find("end", "\"end\":6"), 0);
+}
+
+// Colour of the top of a screenshot: the loading screen's band is dark blue
+// (also while it fades out), everything else the app shows first is not.
+bool blueAtTop(const engine::Image& shot) {
+    const engine::Color4B c = shot.pixel(shot.width() / 2, shot.height() / 20);
+    return c.b > 2 * c.r && c.b > 30;
+}
+
+size_t blackPixels(const engine::Image& shot) {
+    size_t dark = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const engine::Color4B c = shot.pixel(x, y);
+            dark += c.r < 8 && c.g < 8 && c.b < 8 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
+// As `./dev.sh demo` runs it with a display: a window, a relative data folder.
+TEST_F(AppHeadless, TheWindowShowsTheLoadingSceneAfterASecond) {
+    if (std::string(VELMONT_XVFB_RUN).empty()) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string command =
+        "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+        shellQuote(VELMONT_XVFB_RUN) + " -a -s '-screen 0 1024x1500x24' " + shellQuote(VELMONT_APP_PATH) +
+        " --data-dir data --frames 70 --screenshot 60:window.png "
+        "--screenshot LoadingScene+20:loading.png --trace trace.jsonl";
+    auto result = testsupport::runCapturing(command, dir_);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string trace = testsupport::readWholeFile(dir_ / "trace.jsonl");
+    ASSERT_NE(trace.find("{\"f\":1,\"scene\":\"LoadingScene\",\"phase\":1}"), std::string::npos) << trace;
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.sqlite"));
+    std::string error;
+    auto shot = engine::Image::load((dir_ / "window.png").string(), &error);
+    ASSERT_TRUE(shot) << error;
+    ASSERT_GT(shot->width(), 0);
+    // After a second the app covers the window: hardly a pixel is left black.
+    const size_t total = static_cast<size_t>(shot->width()) * static_cast<size_t>(shot->height());
+    EXPECT_LT(blackPixels(*shot), total / 10);
+    // A third of a second in, the loading screen is what the window shows
+    // (a fast machine may be past it by the second screenshot).
+    auto loading = engine::Image::load((dir_ / "loading.png").string(), &error);
+    ASSERT_TRUE(loading) << error;
+    EXPECT_TRUE(blueAtTop(*loading));
+    EXPECT_LT(blackPixels(*loading), total / 10);
+    if (trace.find("\"scene\":\"TitleScene\"") == std::string::npos) {
+        EXPECT_TRUE(blueAtTop(*shot));
     }
 }
 

@@ -163,8 +163,7 @@ int gaugePixels(const fs::path& png) {
 TEST_F(ContentUpdateE2E, AFreshDataFolderDownloadsTheSharedContentAndASecondStartNothing) {
     ASSERT_GT(shared_.assets().size(), 20u);
     auto first = run("--data-dir data --trace first.jsonl --until TitleScene --frames 4000 "
-                     "--screenshot LoadingScene+2:g0.png --screenshot LoadingScene+40:g1.png "
-                     "--screenshot TitleScene+0:g2.png");
+                     "--screenshot LoadingScene+2:g0.png --screenshot LoadingScene+40:g1.png");
     ASSERT_EQ(first.exitCode, 0) << first.err;
     auto lines = traceLines(dir_ / "first.jsonl");
     const int updated = countContaining(lines, "\"download\":{\"event\":6");
@@ -189,6 +188,23 @@ TEST_F(ContentUpdateE2E, AFreshDataFolderDownloadsTheSharedContentAndASecondStar
     EXPECT_EQ(countContaining(again, "\"download\":{\"event\":6"), 0) << "nothing downloaded";
     EXPECT_EQ(countContaining(again, "\"download\":{\"event\":4"), 1) << "already up to date";
     EXPECT_GE(frameOf(again, "\"scene\":\"TitleScene\""), 0);
+}
+
+TEST_F(ContentUpdateE2E, EnteringTitleOneDownloadsItsFolder) {
+    auto result = run("--data-dir data --trace trace.jsonl --start 5 --title 1 --until 5 --frames 6000");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto lines = traceLines(dir_ / "trace.jsonl");
+    const long sub = frameOf(lines, "\"scene\":\"SubLoadingScene\",\"phase\":7");
+    ASSERT_GE(sub, 0);
+    EXPECT_GT(frameOf(lines, "\"phase\":5"), sub);
+    auto title = manifestAt(kDemo + "/server/c001/manifest_a_001.json");
+    ASSERT_FALSE(title.assets().empty());
+    for (const auto& [path, asset] : title.assets()) {
+        fs::path file = dir_ / "data/assets/c001" / path;
+        ASSERT_TRUE(fs::exists(file)) << path;
+        EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(asset.size)) << path;
+    }
+    EXPECT_EQ(manifestAt(dir_ / "data/assets/c001/manifest_a_001.json").version(), title.version());
 }
 
 TEST_F(ContentUpdateE2E, AHigherDataVersionOnTheServerSendsTheAppBackToUpdate) {

@@ -22,7 +22,8 @@ using testsupport::shellQuote;
 constexpr const char* kPrologue = "375,815";       // tab 1, the page scrolled to its top
 constexpr const char* kStillOne = "620,815";       // beside the prologue
 constexpr const char* kChapterTwo = "375,819";     // tab 2
-constexpr const char* kDialogStoryMap = "375,620"; // the chapter dialog's "story map"; nothing on tab 2
+constexpr const char* kDialogStoryMap = "375,500"; // the chapter dialog's "story map"
+constexpr const char* kPageTurn = "30,620";        // in the story; nothing there in the dialog or on tab 2
 constexpr const char* kTabOne = "125,1074";
 constexpr const char* kTabTwo = "375,1074";
 constexpr const char* kTabThree = "625,1074";
@@ -101,13 +102,16 @@ protected:
 };
 
 // The fresh player taps the prologue; the fade runs, the prologue plays
-// (every page turned with a tap where the chapter dialog's "story map" will
-// be), the dialog leads back to the map, now on tab 2 with chapter 2 open.
-// There the player looks at still 1 (granted by the prologue) on tab 1, and
-// starts chapter 2 from tab 2.
+// (every page turned with a tap at the side), the dialog leads back to the map, now on tab 2 with chapter 2
+// open. There the player looks at still 1 (granted by the prologue) on tab 1, and starts chapter 2 from
+// tab 2.
 TEST_F(StoryMapApp, ThePrologueFromTheMapOpensTheNextChapterAndTheStill) {
     std::string arguments = "--start 9 --title 1 --frames 3400" + tap("StoryMapScene+70", kPrologue);
     for (int frame = 120; frame <= 1000; frame += 40)
+        arguments += tap("VelmontScene+" + std::to_string(frame), kPageTurn);
+    // The dialog opens about 500 frames in; one of these lands while it waits,
+    // and the map comes back only after the last of them.
+    for (int frame = 480; frame <= 540; frame += 20)
         arguments += tap("VelmontScene+" + std::to_string(frame), kDialogStoryMap);
     // Relative to the map's return (its last entry) once the prologue is over.
     arguments += tap("StoryMapScene+1200", kTabOne) + tap("StoryMapScene+1260", kStillOne) +

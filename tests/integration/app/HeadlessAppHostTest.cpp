@@ -3,6 +3,7 @@
 #include "app/HeadlessAppHost.h"
 
 #include "engine/backends/headless/HeadlessHost.h"
+#include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/PendingWork.h"
@@ -247,6 +248,39 @@ TEST(HeadlessAppHost, AnswersGoToTheNextBoxFromTheirFrameOn) {
     EXPECT_EQ(results[0], std::make_pair(1, uint64_t{6}));
     EXPECT_EQ(results[1], std::make_pair(0, uint64_t{13}));
     EXPECT_EQ(results[2], std::make_pair(0, uint64_t{21}));
+}
+
+class CountingApp : public engine::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { background.push_back(frameInTick()); }
+    void applicationWillEnterForeground() override { foreground.push_back(frameInTick()); }
+    std::vector<uint64_t> background, foreground;
+};
+
+TEST(HeadlessAppHost, PauseAndResumeSendTheAppToTheBackgroundAndBack) {
+    engine::HeadlessHost host;
+    host.director().runWithScene(engine::Scene::create());
+    CountingApp app;
+    engine::Application::install(&app);
+    HeadlessAppHost::Options options;
+    options.frames = 10;
+    HeadlessAppHost runner(host, nullptr, options);
+    std::string error;
+    for (auto [kind, frame] :
+         {std::pair{ScriptedAction::Kind::Pause, "4"}, {ScriptedAction::Kind::Resume, "7"}}) {
+        ScriptedAction action;
+        action.kind = kind;
+        action.at = *FrameSpec::parse(frame, error);
+        runner.add(action);
+    }
+    runner.run();
+    engine::Application::install(nullptr);
+    EXPECT_EQ(app.background.size(), 1u);
+    EXPECT_EQ(app.foreground.size(), 1u);
+    // Frames 4 to 6 passed in the background: the game did not tick.
+    EXPECT_EQ(runner.frame(), 10u);
+    EXPECT_EQ(host.director().getTotalFrames(), 7u);
 }
 
 } // namespace

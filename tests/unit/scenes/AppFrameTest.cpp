@@ -39,16 +39,15 @@ TEST(AppDelegateFit, TallScreensFillAndWiderOnesShowAll) {
     }
 }
 
-TEST(AppDelegateSearchPaths, PackagedFoldersThenDownloadedOnesThenThePackagedRoot) {
+TEST(AppDelegateSearchPaths, PackagedFoldersThenDownloadedOnes) {
     auto paths = AppDelegate::searchPaths("/app/", "/data/assets/");
-    ASSERT_EQ(paths.size(), 19u);
+    ASSERT_EQ(paths.size(), 18u);
     EXPECT_EQ(paths.front(), "/app/fonts");
     EXPECT_EQ(paths[1], "/app/images");
+    EXPECT_EQ(paths[10], "/app/images/loading");
     EXPECT_EQ(paths[15], "/app/images/summary");
     EXPECT_EQ(paths[16], "/data/assets/images/sub_loading");
     EXPECT_EQ(paths[17], "/data/assets/images/top");
-    // Where the first manifest and the start-up layouts are found.
-    EXPECT_EQ(paths[18], "/app/");
 }
 
 class AppFrameTest : public SceneFixture {

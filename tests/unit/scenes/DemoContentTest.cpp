@@ -36,8 +36,10 @@ protected:
         ASSERT_TRUE(fs::exists(demoRoot() + "/packaged/manifest_a.json"))
             << "the demo content is built with the test";
         WebViewFactory::setEnabled(false);
+        // As the app program sets them up.
         engine::FileUtils::instance().setSearchPaths(
             AppDelegate::searchPaths(demoRoot() + "/packaged/", cachePath()));
+        engine::FileUtils::instance().setResourceRoot(demoRoot() + "/packaged/");
         server::ServerConfig config;
         config.contentRoot = demoRoot() + "/server";
         config.secretKey = "demo-content-test-key-0123456789";
@@ -62,6 +64,7 @@ protected:
         Config::appUrl.clear();
         Config::contUrl.clear();
         WebViewFactory::setEnabled(true);
+        engine::FileUtils::instance().setResourceRoot("");
         SceneFixture::TearDown();
     }
 
