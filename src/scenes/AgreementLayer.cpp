@@ -77,9 +77,10 @@ void AgreementLayer::change(const std::string& kind) {
     textView_.reset();
 
     content_ = engine::LayoutLoader::createNode(layoutFile(kind));
-    if (!content_) {
-        // The loader logged why. An empty viewer still goes away: its one
-        // allowed button is missing, so the back key closes it.
+    contentMissing_ = !content_;
+    if (contentMissing_) {
+        // The loader logged why. An empty viewer has no button to press, so
+        // the back key closes it whatever its kind.
         content_ = engine::Node::create();
         mask_ = kButtonClose;
     }
@@ -199,9 +200,10 @@ void AgreementLayer::installListeners() {
 }
 
 // Only what is there to read again closes on the back key; the terms and
-// the question wait for a button.
+// the question wait for a button (unless there is none to press).
 void AgreementLayer::onKeyReleased() {
-    if (state_ != STATE_IDLE || (kind_ != kKindAgreementAgain && kind_ != kKindPrivacy)) {
+    const bool readAgain = kind_ == kKindAgreementAgain || kind_ == kKindPrivacy;
+    if (state_ != STATE_IDLE || !(readAgain || contentMissing_)) {
         return;
     }
     AudioHelper::getInstance()->playSE(kButtonSound, 0);

@@ -86,6 +86,7 @@ private:
 
     std::string kind_;
     int mask_ = 0;
+    bool contentMissing_ = false; // the kind's layout could not be loaded
     int state_ = STATE_CLOSED;
     float progress_ = 0;
     float step_ = 0;
