@@ -272,6 +272,11 @@ void StartDriver::enterTitle() {
         g.setMyPageTabNo(0);
         g.setStoryMapTabNo(1);
     }
+    if (target_.phase == GlobalData::PHASE_HELP_ITEM) {
+        // The title's own help, as the my page opens it.
+        g.setHelpId(GlobalData::getRootHelpId(title));
+        g.setHelpItemReturnPhase(GlobalData::PHASE_MY_PAGE);
+    }
     const std::string root = PlatformUtil::getCachePath();
     g.setSubLoadingSceneName(root + formatted("images/sub_loading/SubLoadingScene%03d.csb", title));
     g.setSubLoadingManifest(root + formatted("manifest/manifest_a_%03d.json", title));

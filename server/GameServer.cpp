@@ -94,6 +94,11 @@ void GameServer::serve(const HttpRequest& request, HttpResponse& response) {
     } else if (get && path == "/application/index/store") {
         response.contentType = kHtml, response.body = WebPages::store();
         return log(request.method, path, response.status);
+    } else if (get && path == "/application/index/inquiry") {
+        std::string device;
+        request.queryValue("device", device);
+        response.contentType = kHtml, response.body = WebPages::inquiry(device);
+        return log(request.method, path, response.status);
     } else if (get && path == "/application/news/detail") {
         int newsId = 0;
         std::string text;

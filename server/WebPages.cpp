@@ -51,6 +51,16 @@ std::string WebPages::store() {
                                 "<p>アプリを更新してから遊んでください。</p>");
 }
 
+std::string WebPages::inquiry(const std::string& device) {
+    // An encoded id is short; anything longer is not one and is not echoed.
+    constexpr size_t kMaxDevice = 64;
+    const std::string shown = device.size() <= kMaxDevice ? escapeHtml(device) : std::string();
+    return page("お問い合わせ", "<h1>お問い合わせ</h1>"
+                                "<p>ご意見・不具合のご報告はこちらのページで受け付けています。</p>"
+                                "<p class=\"date\">お問い合わせ番号: " +
+                                    shown + "</p>");
+}
+
 std::string WebPages::newsDetail(const MasterData& master, int newsId, const std::string& now) {
     const char* back = "<a class=\"button\" href=\"flwk:return\">戻る</a>";
     auto it = master.news().find(newsId);

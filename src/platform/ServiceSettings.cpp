@@ -9,6 +9,9 @@
 #ifndef VELMONT_STORE_PAGE_URL
 #define VELMONT_STORE_PAGE_URL ""
 #endif
+#ifndef VELMONT_INQUIRY_PAGE_URL
+#define VELMONT_INQUIRY_PAGE_URL ""
+#endif
 #ifndef VELMONT_ATTRIBUTION_APP_TOKEN
 #define VELMONT_ATTRIBUTION_APP_TOKEN ""
 #endif
@@ -32,12 +35,22 @@ bool isLowerAlnum(char c) {
 bool isAlnum(char c) {
     return isLowerAlnum(c) || (c >= 'A' && c <= 'Z');
 }
+
+std::string addressBelow(const std::string& url, const std::string& appUrl) {
+    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) return url;
+    std::string path = url;
+    while (!path.empty() && path.front() == '/') {
+        path.erase(0, 1);
+    }
+    return appUrl + "/" + path;
+}
 } // namespace
 
 ServiceSettings ServiceSettings::defaults() {
     ServiceSettings s;
     s.termsPageUrl = VELMONT_TERMS_PAGE_URL;
     s.storePageUrl = VELMONT_STORE_PAGE_URL;
+    s.inquiryPageUrl = VELMONT_INQUIRY_PAGE_URL;
     s.attributionAppToken = VELMONT_ATTRIBUTION_APP_TOKEN;
     s.attributionLaunchEventToken = VELMONT_ATTRIBUTION_LAUNCH_EVENT;
     s.attributionTutorialEventToken = VELMONT_ATTRIBUTION_TUTORIAL_EVENT;
@@ -48,6 +61,7 @@ ServiceSettings ServiceSettings::fromEnvironment() {
     ServiceSettings s = defaults();
     overrideFrom("VELMONT_TERMS_PAGE_URL", s.termsPageUrl);
     overrideFrom("VELMONT_STORE_PAGE_URL", s.storePageUrl);
+    overrideFrom("VELMONT_INQUIRY_PAGE_URL", s.inquiryPageUrl);
     overrideFrom("VELMONT_ATTRIBUTION_APP_TOKEN", s.attributionAppToken);
     overrideFrom("VELMONT_ATTRIBUTION_LAUNCH_EVENT", s.attributionLaunchEventToken);
     overrideFrom("VELMONT_ATTRIBUTION_TUTORIAL_EVENT", s.attributionTutorialEventToken);
@@ -60,12 +74,11 @@ ServiceSettings& ServiceSettings::instance() {
 }
 
 std::string ServiceSettings::storePageAddress(const std::string& appUrl) const {
-    if (storePageUrl.rfind("http://", 0) == 0 || storePageUrl.rfind("https://", 0) == 0) return storePageUrl;
-    std::string path = storePageUrl;
-    while (!path.empty() && path.front() == '/') {
-        path.erase(0, 1);
-    }
-    return appUrl + "/" + path;
+    return addressBelow(storePageUrl, appUrl);
+}
+
+std::string ServiceSettings::inquiryPageAddress(const std::string& appUrl) const {
+    return addressBelow(inquiryPageUrl, appUrl);
 }
 
 bool ServiceSettings::isValidAppToken(const std::string& token) {

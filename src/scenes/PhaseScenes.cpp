@@ -3,11 +3,15 @@
 // like the scene it stands for.
 #include "src/scenes/AppUtil.h"
 #include "src/scenes/EventStoryMapScene.h"
+#include "src/scenes/HelpDetailScene.h"
+#include "src/scenes/HelpItemScene.h"
+#include "src/scenes/HelpTopScene.h"
 #include "src/scenes/LoadingScene.h"
 #include "src/scenes/PlaceholderScene.h"
 #include "src/scenes/StoryMapScene.h"
 #include "src/scenes/SubLoadingScene.h"
 #include "src/scenes/TitleScene.h"
+#include "src/scenes/TutorialScene.h"
 #include "src/scenes/VelmontScene.h"
 
 #include "src/data/GlobalData.h"
@@ -33,12 +37,12 @@ const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_STORY_PLAY, "VelmontScene", &VelmontScene::createScene},
     {GlobalData::PHASE_STORY_MAP, "StoryMapScene", &StoryMapScene::createScene},
     {GlobalData::PHASE_EVENT_STORY_MAP, "EventStoryMapScene", &EventStoryMapScene::createScene},
-    {GlobalData::PHASE_HELP_TOP, "HelpTopScene", nullptr},
-    {GlobalData::PHASE_HELP_ITEM, "HelpItemScene", nullptr},
-    {GlobalData::PHASE_HELP_DETAIL, "HelpDetailScene", nullptr},
+    {GlobalData::PHASE_HELP_TOP, "HelpTopScene", &HelpTopScene::createScene},
+    {GlobalData::PHASE_HELP_ITEM, "HelpItemScene", &HelpItemScene::createScene},
+    {GlobalData::PHASE_HELP_DETAIL, "HelpDetailScene", &HelpDetailScene::createScene},
     {GlobalData::PHASE_NEWS_TOP, "NewsTopScene", nullptr},
     {GlobalData::PHASE_WEB_VIEW, "WebViewScene", nullptr},
-    {GlobalData::PHASE_TUTORIAL, "TutorialScene", nullptr},
+    {GlobalData::PHASE_TUTORIAL, "TutorialScene", &TutorialScene::createScene},
     {GlobalData::PHASE_CACHE_CLEAR, "CacheClearScene", nullptr},
 }};
 

@@ -107,4 +107,21 @@ TEST_F(ServerContent, WebPagesTalkBackThroughAppCommands) {
     }
 }
 
+// The help screens' inquiry entry opens this page with the device id appended.
+TEST_F(ServerContent, InquiryPageShowsTheDeviceItWasOpenedFor) {
+    int status = 0;
+    auto page = harness->get("/application/index/inquiry?device=ZmFrZS1kZXZpY2U", &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(page.text.find("お問い合わせ"), std::string::npos);
+    EXPECT_NE(page.text.find("ZmFrZS1kZXZpY2U"), std::string::npos);
+
+    auto hostile = harness->get("/application/index/inquiry?device=%3Cscript%3E", &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(hostile.text.find("<script>"), std::string::npos) << "the value is escaped";
+    EXPECT_NE(hostile.text.find("&lt;script&gt;"), std::string::npos);
+
+    auto bare = harness->get("/application/index/inquiry", &status);
+    EXPECT_EQ(status, 200) << "without a device the page still opens";
+}
+
 } // namespace
