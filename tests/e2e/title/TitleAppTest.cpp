@@ -4,13 +4,12 @@
 // the title screen, title 1 and its own content, the my page. Then the same
 // folder started again, and the button that continues the chapter played last.
 #include "engine/io/SettingsStore.h"
+#include "tests/support/AppTrace.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,40 +33,9 @@ constexpr const char* kAllData = "\"api\":\"user/loadData\"";
 constexpr const char* kAssetUpdated = "\"download\":{\"event\":6";
 constexpr const char* kUpdateDone = "\"download\":{\"event\":8";
 
-struct Line {
-    long frame = -1;
-    std::string kind; // the first key after "f"
-    std::string text;
-};
-
-struct AppRun {
+struct AppRun : testsupport::AppTrace {
     int exitCode = -1;
     std::string err;
-    std::vector<Line> lines;
-
-    // Frames of the lines of `kind` whose text holds `part`, in order.
-    std::vector<long> frames(const std::string& kind, const std::string& part = "") const {
-        std::vector<long> found;
-        for (const auto& line : lines)
-            if (line.kind == kind && line.text.find(part) != std::string::npos) found.push_back(line.frame);
-        return found;
-    }
-    // The frame of the first such line; -1 when there is none.
-    long first(const std::string& kind, const std::string& part = "") const {
-        const auto found = frames(kind, part);
-        return found.empty() ? -1 : found.front();
-    }
-    // The phases that came on screen, in order.
-    std::vector<int> phases() const {
-        std::vector<int> found;
-        for (const auto& line : lines) {
-            if (line.kind != "scene") continue;
-            rapidjson::Document doc;
-            doc.Parse(line.text.c_str());
-            found.push_back(doc["phase"].GetInt());
-        }
-        return found;
-    }
 };
 
 class TitleApp : public ::testing::Test {
@@ -90,20 +58,11 @@ protected:
                                     shellQuote(trace.string()) + " " + arguments;
         auto result = testsupport::runCapturing(command, dir_);
         AppRun run;
+        static_cast<testsupport::AppTrace&>(run) = testsupport::AppTrace::read(trace);
         run.exitCode = result.exitCode;
         run.err = result.err;
-        std::ifstream in(trace);
-        for (std::string text; std::getline(in, text);) {
-            rapidjson::Document doc;
-            doc.Parse(text.c_str(), text.size());
-            if (doc.HasParseError() || !doc.IsObject() || doc.MemberCount() < 2 || !doc.HasMember("f") ||
-                !doc["f"].IsInt64()) {
-                ADD_FAILURE() << "not a trace line: " << text;
-                continue;
-            }
-            run.lines.push_back(
-                {static_cast<long>(doc["f"].GetInt64()), (doc.MemberBegin() + 1)->name.GetString(), text});
-        }
+        for (const auto& line : run.malformed)
+            ADD_FAILURE() << "not a trace line: " << line;
         return run;
     }
 
