@@ -12,9 +12,11 @@ struct Routing {
     InputInterceptor* focused = nullptr;         // took the last press
 };
 
+// Never destroyed: interceptors held by other statics (a shared web view)
+// leave it at exit, after function statics are gone.
 Routing& routing() {
-    static Routing r;
-    return r;
+    static auto* r = new Routing;
+    return *r;
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "engine/render/FontResolver.h"
 
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "engine/core/Log.h"
@@ -23,19 +23,23 @@ void FontResolver::setFallbackPattern(std::string pattern) {
 }
 
 namespace {
+std::atomic<bool> fontconfigShared{false};
+
 // Frees fontconfig's own caches at exit (leak checkers otherwise report
 // them), unless a toolkit in the process (the web view's) still holds
 // fonts: fontconfig aborts when its caches are freed under a user.
 void finishFontconfig() {
-    for (const char* library : {"libpangoft2-1.0.so.0", "libgtk-3.so.0"}) {
-        if (void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD)) {
-            dlclose(handle);
-            return;
-        }
-    }
-    FcFini();
+    if (!fontconfigShared) FcFini();
 }
 
+bool startFontconfig();
+} // namespace
+
+void FontResolver::shareFontconfigWithToolkit() {
+    fontconfigShared = true;
+}
+
+namespace {
 bool startFontconfig() {
     static const bool started = [] {
         if (!FcInit()) return false;

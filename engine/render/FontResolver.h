@@ -20,6 +20,9 @@ public:
     const std::string& fallbackFont();
     // Fontconfig pattern of the fallback; "IPAGothic:lang=ja" by default.
     void setFallbackPattern(std::string pattern);
+    // A toolkit that shares fontconfig (the web view's) started in this
+    // process: fontconfig's caches are then left alone at exit.
+    static void shareFontconfigWithToolkit();
 
 private:
     std::unordered_map<std::string, std::string> resolved_;

@@ -18,6 +18,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/PendingWork.h"
+#include "engine/render/FontResolver.h"
 #include "engine/webview/PrivateDisplay.h"
 
 namespace engine {
@@ -223,6 +224,7 @@ bool WebRuntime::start() {
     // The process keeps its own locale: GTK would switch it to the user's,
     // and with it how numbers are printed and parsed everywhere.
     gtk_disable_setlocale();
+    FontResolver::shareFontconfigWithToolkit();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* shown = std::getenv("DISPLAY");
         error_ = std::string("GTK cannot open the display ") + (shown ? shown : "(none)");

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AgreementVersion::parse(bytes);
     static const std::string path = "/tmp/velmont-agreement-fuzz-" + std::to_string(::getpid()) + ".zip";
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
+        if (size > 0) std::fwrite(data, 1, size, file);
         std::fclose(file);
         AgreementVersion::readFromArchive(path);
         std::remove(path.c_str());
