@@ -88,7 +88,8 @@ void GameServer::serve(const HttpRequest& request, HttpResponse& response) {
     } else if (get && path == "/application/index/dummy") {
         response.contentType = kHtml, response.body = WebPages::dummy();
         return log(request.method, path, response.status);
-    } else if (get && path == "/application/Index/maintenance") {
+    } else if (get &&
+               (path == "/application/Index/maintenance" || path == "/application/index/maintenance")) {
         response.contentType = kHtml, response.body = WebPages::maintenance();
         return log(request.method, path, response.status);
     } else if (get && path == "/application/index/store") {

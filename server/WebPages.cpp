@@ -13,6 +13,9 @@ std::string page(const std::string& title, const std::string& body) {
            "h1{font-size:1.3em}a.button{display:block;margin:24px auto;padding:12px;max-width:240px;"
            "text-align:center;background:#ff5574;color:#fff;border-radius:8px;text-decoration:none}"
            ".date{color:#806060;font-size:.9em}"
+           "a.back{position:fixed;top:10px;left:10px;width:80px;height:44px;line-height:44px;"
+           "text-align:center;background:#d04070;color:#fff;border-radius:8px;text-decoration:none}"
+           "a.back+h1{margin-top:56px}.sound a{display:inline-block;margin:6px 8px 6px 0;color:#d04070}"
            "</style></head><body>" +
            body + "</body></html>\n";
 }
@@ -62,15 +65,28 @@ std::string WebPages::inquiry(const std::string& device) {
 }
 
 std::string WebPages::newsDetail(const MasterData& master, int newsId, const std::string& now) {
+    // The page speaks to the app only through "flwk:" addresses, which the
+    // app takes as commands and never loads. The way back stays at the top
+    // of the screen whatever the length of the text.
+    const char* top = "<a class=\"back\" href=\"flwk:return\">戻る</a>";
     const char* back = "<a class=\"button\" href=\"flwk:return\">戻る</a>";
     auto it = master.news().find(newsId);
     if (it == master.news().end() || !it->second.enabled || now < it->second.startTime ||
         now >= it->second.endTime)
-        return page("お知らせ", std::string("<h1>お知らせが見つかりません</h1>") + back);
+        return page("お知らせ", std::string(top) + "<h1>お知らせが見つかりません</h1>" + back);
     const MasterNews& news = it->second;
-    return page(escapeHtml(news.titleName), "<h1>" + escapeHtml(news.titleName) + "</h1><p class=\"date\">" +
-                                                escapeHtml(news.date) + "</p><p>" + escapeHtml(news.caption) +
-                                                "</p><div>" + escapeHtml(news.description) + "</div>" + back);
+    const std::string sound =
+        "<p class=\"sound\"><a href=\"flwk:play_bgm_501\">音楽を流す</a> "
+        "<a href=\"flwk:stop_bgm\">音楽を止める</a> <a href=\"flwk:play_se_3\">ベルを鳴らす</a> "
+        "<a href=\"#\" onclick=\"location.href='flwk:invisible';"
+        "setTimeout(function(){location.href='flwk:visible';},1000);return false;\">一瞬隠す</a></p>";
+    // The page greets the reader with the bell once it has loaded.
+    const char* greeting =
+        "<script>window.addEventListener('load',function(){location.href='flwk:play_se_3';});</script>";
+    return page(escapeHtml(news.titleName),
+                std::string(top) + "<h1>" + escapeHtml(news.titleName) + "</h1><p class=\"date\">" +
+                    escapeHtml(news.date) + "</p><p>" + escapeHtml(news.caption) + "</p><div>" +
+                    escapeHtml(news.description) + "</div>" + sound + back + greeting);
 }
 
 } // namespace server

@@ -7,3 +7,7 @@ void ReceiveDataBodyGetNewsList::parseJson(const rapidjson::Value& body) {
     ReplyReader::readRecord(body, "user_info", userInfo);
     ReplyReader::readMap(body, "news_list", newsMap, [](const News& n) { return n.news_id; });
 }
+
+void ReceiveDataBodyGetNewsList::clearLists() {
+    *this = ReceiveDataBodyGetNewsList();
+}

@@ -7,12 +7,15 @@
 #include "src/scenes/HelpItemScene.h"
 #include "src/scenes/HelpTopScene.h"
 #include "src/scenes/LoadingScene.h"
+#include "src/scenes/MenuScene.h"
+#include "src/scenes/NewsTopScene.h"
 #include "src/scenes/PlaceholderScene.h"
 #include "src/scenes/StoryMapScene.h"
 #include "src/scenes/SubLoadingScene.h"
 #include "src/scenes/TitleScene.h"
 #include "src/scenes/TutorialScene.h"
 #include "src/scenes/VelmontScene.h"
+#include "src/scenes/WebViewScene.h"
 
 #include "src/data/GlobalData.h"
 
@@ -32,7 +35,7 @@ const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_TITLE, "TitleScene", &TitleScene::createScene},
     {GlobalData::PHASE_TAKE_OVER, "TakeOverScene", nullptr},
     {GlobalData::PHASE_MY_PAGE, "MyPageScene", nullptr},
-    {GlobalData::PHASE_MENU, "MenuScene", nullptr},
+    {GlobalData::PHASE_MENU, "MenuScene", &MenuScene::createScene},
     {GlobalData::PHASE_SUB_LOADING, "SubLoadingScene", &SubLoadingScene::createScene},
     {GlobalData::PHASE_STORY_PLAY, "VelmontScene", &VelmontScene::createScene},
     {GlobalData::PHASE_STORY_MAP, "StoryMapScene", &StoryMapScene::createScene},
@@ -40,8 +43,8 @@ const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_HELP_TOP, "HelpTopScene", &HelpTopScene::createScene},
     {GlobalData::PHASE_HELP_ITEM, "HelpItemScene", &HelpItemScene::createScene},
     {GlobalData::PHASE_HELP_DETAIL, "HelpDetailScene", &HelpDetailScene::createScene},
-    {GlobalData::PHASE_NEWS_TOP, "NewsTopScene", nullptr},
-    {GlobalData::PHASE_WEB_VIEW, "WebViewScene", nullptr},
+    {GlobalData::PHASE_NEWS_TOP, "NewsTopScene", &NewsTopScene::createScene},
+    {GlobalData::PHASE_WEB_VIEW, "WebViewScene", &WebViewScene::createScene},
     {GlobalData::PHASE_TUTORIAL, "TutorialScene", &TutorialScene::createScene},
     {GlobalData::PHASE_CACHE_CLEAR, "CacheClearScene", nullptr},
 }};

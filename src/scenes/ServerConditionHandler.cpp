@@ -4,6 +4,7 @@
 #include "engine/core/HostServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TransitionScene.h"
 #include "engine/ui/WebView.h"
 #include "src/data/GlobalData.h"
 #include "src/net/Config.h"
@@ -53,6 +54,31 @@ void awaitSceneChange(float) {
     if (current == State::ChangingScene) {
         current = State::Idle;
     }
+}
+
+constexpr const char* kKeepPageKey = "condition-maintenance-page";
+
+// The scene that is or is about to be on screen: in a transition, the one coming in.
+engine::Scene* sceneForThePage() {
+    engine::Scene* running = engine::Director::instance().getRunningScene();
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running)) {
+        return transition->getIncomingScene();
+    }
+    return running;
+}
+
+// The page stays over whatever comes on screen: a condition raised while a
+// scene change was under way put it under the scene that was going.
+void keepMaintenancePageOnScreen(float) {
+    auto view = WebViewFactory::create();
+    engine::Scene* scene = sceneForThePage();
+    if (!view || !scene || view->getParent() == scene) {
+        return;
+    }
+    if (view->getParent()) {
+        view->removeFromParent(false);
+    }
+    scene->addChild(view, kMaintenancePageZ);
 }
 } // namespace
 
@@ -155,13 +181,11 @@ void ServerConditionHandler::showMaintenancePage() {
     view->setContentSize(size);
     view->setPosition({origin.x + size.width / 2, origin.y + size.height / 2});
     // The shared view may still hang under a scene that is no longer shown.
-    auto* running = director.getRunningScene();
-    if (running && view->getParent() != running) {
-        if (view->getParent()) {
-            view->removeFromParent(false);
-        }
-        running->addChild(view, kMaintenancePageZ);
-    }
+    keepMaintenancePageOnScreen(0);
+    director.getScheduler().unschedule(handlerLife.get(), kKeepPageKey);
+    director.getScheduler().schedule(handlerLife.get(), handlerLife, kKeepPageKey,
+                                     keepMaintenancePageOnScreen, 0, engine::Scheduler::kRepeatForever, 0,
+                                     false);
     // Over everything the scene shows (its labels, its dialogs).
     view->setLocalZOrder(kMaintenancePageZ);
     view->setVisible(false);
@@ -194,6 +218,7 @@ ServerConditionHandler::State ServerConditionHandler::state() {
 void ServerConditionHandler::reset() {
     if (engine::Director::isAlive()) {
         engine::Director::instance().getScheduler().unschedule(handlerLife.get(), kAwaitKey);
+        engine::Director::instance().getScheduler().unschedule(handlerLife.get(), kKeepPageKey);
     }
     awaitedScene.reset();
     current = State::Idle;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Application.h"
+#include "engine/core/InputInterceptor.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -100,6 +101,9 @@ void HeadlessHost::apply(const InputEvent& e) {
                    ": input while the app is in the background; dropped");
         return;
     }
+    if (offerToPage(e)) {
+        return;
+    }
     switch (e.kind) {
     case InputEvent::Kind::TouchBegan: touchBegan(e.location, e.finger); break;
     case InputEvent::Kind::TouchMoved: touchMoved(e.location, e.finger); break;
@@ -112,6 +116,33 @@ void HeadlessHost::apply(const InputEvent& e) {
     case InputEvent::Kind::Pause: enterBackground(); break;
     case InputEvent::Kind::Resume: enterForeground(); break;
     case InputEvent::Kind::Screenshot: break; // after drawing
+    }
+}
+
+bool HeadlessHost::offerToPage(const InputEvent& e) {
+    if (e.finger != 0) {
+        return false;
+    }
+    constexpr int kLeftButton = 1;
+    switch (e.kind) {
+    case InputEvent::Kind::TouchBegan:
+        pointerOnPage_ = InputInterceptor::mouseButton(e.location, kLeftButton, true);
+        return pointerOnPage_;
+    case InputEvent::Kind::TouchMoved:
+        if (!pointerOnPage_) {
+            return false;
+        }
+        InputInterceptor::mouseMove(e.location);
+        return true;
+    case InputEvent::Kind::TouchEnded:
+    case InputEvent::Kind::TouchCancelled:
+        if (!pointerOnPage_) {
+            return false;
+        }
+        pointerOnPage_ = false;
+        InputInterceptor::mouseButton(e.location, kLeftButton, false);
+        return true;
+    default: return false;
     }
 }
 

@@ -90,6 +90,9 @@ public:
 
 private:
     void apply(const InputEvent& event);
+    // Scripted touches of the first finger are the pointer, as the mouse is
+    // in the window host: a browser page under it takes it first.
+    bool offerToPage(const InputEvent& event);
 
     Options options_;
     Image frame_;
@@ -100,6 +103,7 @@ private:
     std::vector<std::string> failed_;
     bool background_ = false;
     uint64_t backgroundFrames_ = 0; // frames that passed without a tick
+    bool pointerOnPage_ = false;    // a page took the press in progress
 };
 
 } // namespace engine

@@ -1,0 +1,145 @@
+// The menu as `velmont --headless --start 6 --title 1` runs it: taps at
+// design coordinates, the trace and the screenshots read back.
+#include "tests/support/AppTrace.h"
+#include "tests/support/ProgramRun.h"
+
+#include "engine/render/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::shellQuote;
+
+// Where things are on a 750 x 1334 screen with the demo layouts.
+constexpr const char* kMenuNews = "195,560";   // the menu's "お知らせ"
+constexpr const char* kFirstNews = "375,1104"; // the news list's top row
+// The news page's "戻る" stays at the top left of the page.
+constexpr const char* kPageBack = "100,1270";
+constexpr int kPageBackX = 100, kPageBackY = 1334 - 1270; // in the screenshot (origin top-left)
+
+struct AppRun {
+    int exitCode = -1;
+    std::string err;
+    testsupport::AppTrace trace;
+
+    std::string dump() const {
+        std::string text;
+        for (const auto& line : trace.lines)
+            text += line.text + "\n";
+        return text;
+    }
+};
+
+class MenuApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("velmont-menu-e2e-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+
+    AppRun velmont(const std::string& arguments) {
+        const std::string command = "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy " +
+                                    shellQuote(VELMONT_APP_PATH) +
+                                    " --headless --data-dir data --trace trace.jsonl " + arguments;
+        auto result = testsupport::runCapturing(command, dir_);
+        AppRun run{result.exitCode, result.err, testsupport::AppTrace::read(dir_ / "trace.jsonl")};
+        EXPECT_TRUE(run.trace.malformed.empty()) << run.trace.malformed.front();
+        return run;
+    }
+    static std::string tap(const std::string& at, const std::string& where) {
+        return " --touch " + at + ":" + where;
+    }
+
+    fs::path dir_;
+};
+
+// Menu -> news list -> the top item's page (it rings the bell as it loads)
+// -> the page's own back link -> the news list again.
+TEST_F(MenuApp, NewsPageFromTheListAndItsBackLink) {
+    const std::string arguments = "--start 6 --title 1 --frames 1500" + tap("MenuScene+60", kMenuNews) +
+                                  tap("NewsTopScene+40", kFirstNews) +
+                                  " --screenshot WebViewScene+200:page.png" +
+                                  tap("WebViewScene+240", kPageBack);
+    AppRun run = velmont(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const auto scenes = run.trace.scenes();
+    const std::vector<std::string> tail{"MenuScene", "NewsTopScene", "WebViewScene", "NewsTopScene"};
+    ASSERT_GE(scenes.size(), tail.size()) << run.dump();
+    EXPECT_EQ(std::vector<std::string>(scenes.end() - 4, scenes.end()), tail) << run.dump();
+
+    // The page of the newest item (5) loaded, with its query.
+    const long page = run.trace.first("scene", "\"WebViewScene\"");
+    const long load = run.trace.first("web", "/application/news/detail?app_version=1020&");
+    ASSERT_GE(load, 0) << run.dump();
+    EXPECT_GE(run.trace.first("web", "&screen=0&news_id=5\",\"allowed\":true"), 0) << run.dump();
+    EXPECT_GE(run.trace.first("web_done", "news_id=5\",\"ok\":true"), load) << run.dump();
+
+    // Its bell: a command the page asks for and the app takes as a sound.
+    // The page starts loading as the scene comes on, before its transition has ended.
+    EXPECT_LE(load, page);
+    const long bell = run.trace.first("web", "\"flwk:play_se_3\",\"allowed\":false");
+    ASSERT_GE(bell, load) << run.dump();
+    const auto sounds = run.trace.frames("audio", "\"op\":\"playSE\",\"n\":3");
+    ASSERT_FALSE(sounds.empty()) << run.dump();
+    EXPECT_GE(sounds.back(), bell);
+
+    // The link back is refused as a page and taken as the way back.
+    const long back = run.trace.first("web", "\"flwk:return\",\"allowed\":false");
+    EXPECT_GT(back, bell) << run.dump();
+    EXPECT_GT(run.trace.frames("scene", "\"NewsTopScene\"").back(), back);
+
+    // The page was on the screen: its back button's colour at its place.
+    auto shot = engine::Image::load((dir_ / "page.png").string());
+    ASSERT_TRUE(shot);
+    const auto button = shot->pixel(kPageBackX, kPageBackY);
+    EXPECT_NEAR(button.r, 0xd0, 24);
+    EXPECT_NEAR(button.g, 0x40, 24);
+    EXPECT_NEAR(button.b, 0x70, 24);
+}
+
+// The server goes into maintenance while the menu is up; the next request
+// (the menu's news list, once back from the news list) shows the page.
+TEST_F(MenuApp, MaintenanceSetOnTheMenuShowsAtTheNextRequest) {
+    const std::string arguments = "--start 6 --title 1 --frames 1200 --switch MenuScene+40:maintenance=on" +
+                                  tap("MenuScene+60", kMenuNews) + " --key NewsTopScene+40:back" +
+                                  " --screenshot MenuScene+200:maintenance.png";
+    AppRun run = velmont(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto menus = run.trace.frames("scene", "\"MenuScene\"");
+    ASSERT_GE(menus.size(), 2u) << run.dump();
+    const auto lists = run.trace.frames("api", "\"api\":\"user/newsList\"");
+    ASSERT_GE(lists.size(), 2u) << run.dump();
+    EXPECT_EQ(run.trace.frames("api", "\"api\":\"user/newsList\",\"status\":200,\"condition\":0").size(), 1u)
+        << "the first list came before the switch";
+    // The second menu asks as it is built, while the news list slides out.
+    const long condition = run.trace.first("api", "\"condition\":3");
+    ASSERT_GT(condition, run.trace.first("scene", "\"NewsTopScene\"")) << run.dump();
+    EXPECT_LE(condition, menus.back()) << run.dump();
+    const long page = run.trace.first("web", "/Index/maintenance\",\"allowed\":true");
+    EXPECT_GE(page, condition) << run.dump();
+    EXPECT_GE(run.trace.first("web_done", "/Index/maintenance\",\"ok\":true"), page) << run.dump();
+
+    // The maintenance page covers the menu: its light background where the menu's header is.
+    auto shot = engine::Image::load((dir_ / "maintenance.png").string());
+    ASSERT_TRUE(shot);
+    const auto where = shot->pixel(720, 1334 - 1274);
+    EXPECT_GT(where.r, 240);
+    EXPECT_GT(where.g, 220) << "the menu's header is red";
+    EXPECT_GT(where.b, 220);
+}
+
+} // namespace
