@@ -139,6 +139,27 @@ TEST_F(TitleState, ADimmedTitleCannotBePressed) {
     EXPECT_EQ(effectsPlayed(), 0);
 }
 
+TEST_F(TitleState, APageButtonUnderTheHeaderCannotBePressed) {
+    auto scene = idleScene();
+    // The page's bottom in view: title 1 runs on under the header.
+    scene->scrollView()->setContentOffset({0, 0});
+    const auto& button = *scene->titleButtons().at(1);
+    const engine::Vec2 centre = button.getParent()->convertToWorldSpace(button.getPosition());
+    const float header = engine::Director::instance().getVisibleSize().height -
+                         scene->rootLayout()->findChildByNameRecursive("header")->getContentSize().height;
+    const engine::Vec2 underHeader{200, header + 20};
+    const engine::Vec2 inView{200, header - 20};
+    ASSERT_LT(centre.y - button.getContentSize().height / 2, inView.y);
+    ASSERT_GT(centre.y + button.getContentSize().height / 2, underHeader.y);
+
+    host_->touchBegan(underHeader);
+    host_->touchEnded(underHeader);
+    EXPECT_EQ(scene->getState(), TitleScene::STATE_IDLE) << "the header hides it";
+    host_->touchBegan(inView);
+    host_->touchEnded(inView);
+    EXPECT_EQ(scene->getState(), TitleScene::STATE_TITLE_CHOSEN);
+}
+
 TEST_F(TitleState, TitleListWithoutSessionSendsAKnownUserThroughTheTerms) {
     GlobalData::getGlobalData()->setUid("device-uid-1");
     GlobalData::getGlobalData()->setAgreementVersion(kTermsVersion);
