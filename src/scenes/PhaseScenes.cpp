@@ -7,6 +7,7 @@
 #include "src/scenes/HelpItemScene.h"
 #include "src/scenes/HelpTopScene.h"
 #include "src/scenes/LoadingScene.h"
+#include "src/scenes/MyPageScene.h"
 #include "src/scenes/MenuScene.h"
 #include "src/scenes/NewsTopScene.h"
 #include "src/scenes/PlaceholderScene.h"
@@ -34,7 +35,7 @@ const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_LOADING, "LoadingScene", &LoadingScene::createScene},
     {GlobalData::PHASE_TITLE, "TitleScene", &TitleScene::createScene},
     {GlobalData::PHASE_TAKE_OVER, "TakeOverScene", nullptr},
-    {GlobalData::PHASE_MY_PAGE, "MyPageScene", nullptr},
+    {GlobalData::PHASE_MY_PAGE, "MyPageScene", &MyPageScene::createScene},
     {GlobalData::PHASE_MENU, "MenuScene", &MenuScene::createScene},
     {GlobalData::PHASE_SUB_LOADING, "SubLoadingScene", &SubLoadingScene::createScene},
     {GlobalData::PHASE_STORY_PLAY, "VelmontScene", &VelmontScene::createScene},

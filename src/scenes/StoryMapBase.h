@@ -81,6 +81,10 @@ public:
     engine::ui::ScrollView* getScrollView(size_t page) const;
     ScrollBarView* getScrollBar(size_t page) const;
 
+    // Gives `node` its one blinking action, or stops it and hides the node
+    // (the badges of the maps and the my page).
+    static void setBlinking(engine::Node& node, bool shown);
+
     // The page view reported a page turn.
     void pageViewCallBack();
     // Leave for the my page (the event map: back to where it was opened).
@@ -132,8 +136,6 @@ protected:
     const std::map<int, std::shared_ptr<engine::ui::Widget>>& tabs() const { return tabs_; }
     // The page contents (scroll containers) that show `tag`.
     std::vector<engine::Node*> pageContentsOf(int tag) const;
-    // Gives `node` its one blinking action, or stops it and hides the node.
-    static void setBlinking(engine::Node& node, bool shown);
     // A sprite's or image view's picture; false when `node` is neither or
     // the file cannot be read.
     static bool setPicture(engine::Node& node, const std::string& file);
