@@ -71,7 +71,7 @@ PrivateDisplay::~PrivateDisplay() {
     stop();
 }
 
-bool PrivateDisplay::start(int timeoutMs, std::string* error) {
+bool PrivateDisplay::start(int timeoutMs, std::string* error, const Options& options) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         stop();
@@ -103,10 +103,12 @@ bool PrivateDisplay::start(int timeoutMs, std::string* error) {
     // Everything the child needs is prepared before fork (only
     // async-signal-safe calls between fork and exec).
     const std::string fdText = std::to_string(pipeFds[1]);
-    // No GLX: pages are drawn by the CPU, and Mesa in the server only costs memory.
-    std::vector<std::string> args = {xvfb,        "-displayfd", fdText,    "-auth", authFile_,
-                                     "-nolisten", "tcp",        "-screen", "0",     "1024x768x24",
-                                     "-noreset",  "-extension", "GLX"};
+    std::vector<std::string> args = {xvfb,  "-displayfd", fdText, "-auth",        authFile_, "-nolisten",
+                                     "tcp", "-screen",    "0",    options.screen, "-noreset"};
+    if (!options.glx) {
+        args.emplace_back("-extension");
+        args.emplace_back("GLX");
+    }
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

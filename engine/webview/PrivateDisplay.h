@@ -16,9 +16,17 @@ public:
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
+    struct Options {
+        std::string screen = "1024x768x24"; // WIDTHxHEIGHTxDEPTH
+        // Pages are drawn by the CPU, and Mesa in the server only costs
+        // memory; a window host on the display needs GLX for its renderer.
+        bool glx = false;
+    };
+
     // Starts the server and waits (at most `timeoutMs`) until it accepts
     // clients. False with `error` set when it cannot.
-    bool start(int timeoutMs, std::string* error);
+    bool start(int timeoutMs, std::string* error) { return start(timeoutMs, error, Options{}); }
+    bool start(int timeoutMs, std::string* error, const Options& options);
     void stop();
 
     bool running() const { return pid_ > 0; }

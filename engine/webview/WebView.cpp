@@ -188,6 +188,8 @@ private:
     void syncSize();
     void refreshPixels();
     bool pagePoint(Vec2 designPoint, double& x, double& y) const;
+    // The story window in design units (the window host may show more around it).
+    static void visibleArea(Vec2& from, Vec2& to);
     bool shownInRunningScene() const;
     void sendButton(double x, double y, int button, bool pressed);
     void sendMotion(double x, double y);
@@ -679,8 +681,22 @@ void WebView::Impl::draw(Renderer& renderer, const VisitState& state) {
     if (size.width <= 0 || size.height <= 0) return;
     const BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
     const Rect source({0, 0}, texture_->getContentSize());
+    // Only inside the story window: a window wider than the story shows
+    // borders, and nothing of the page may appear in them.
+    Vec2 from, to;
+    visibleArea(from, to);
+    renderer.pushClip(state.toTarget.apply(view_.convertToNodeSpace(from)),
+                      state.toTarget.apply(view_.convertToNodeSpace(to)));
     renderer.drawTexture(*texture_, source, state.toTarget.apply({0, size.height}),
                          state.toTarget.apply({size.width, 0}), drawColor(state, blend), blend, true);
+    renderer.popClip();
+}
+
+void WebView::Impl::visibleArea(Vec2& from, Vec2& to) {
+    const Director& director = Director::instance();
+    from = director.getVisibleOrigin();
+    const Size size = director.getVisibleSize();
+    to = {from.x + size.width, from.y + size.height};
 }
 
 // --- input
@@ -698,7 +714,12 @@ bool WebView::Impl::pagePoint(Vec2 designPoint, double& x, double& y) const {
     const double h = gtk_widget_get_allocated_height(GTK_WIDGET(web_));
     x = local.x / size.width * w;
     y = (size.height - local.y) / size.height * h;
-    return local.x >= 0 && local.y >= 0 && local.x < size.width && local.y < size.height;
+    // The part of the page outside the story window is not shown, so it takes nothing.
+    Vec2 from, to;
+    visibleArea(from, to);
+    const bool shown =
+        designPoint.x >= from.x && designPoint.y >= from.y && designPoint.x < to.x && designPoint.y < to.y;
+    return shown && local.x >= 0 && local.y >= 0 && local.x < size.width && local.y < size.height;
 }
 
 void WebView::Impl::focusPage() {

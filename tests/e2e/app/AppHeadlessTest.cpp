@@ -173,35 +173,81 @@ size_t blackPixels(const engine::Image& shot) {
     return dark;
 }
 
-// As `./dev.sh demo` runs it with a display: a window, a relative data folder.
+// What a screenshot of the window shows, by the frame it was taken on and
+// the frame on which the fade into the title ended (its trace line). The
+// loading scene's length follows the wall time its downloads and its page
+// take, so on a busy machine the fade may cover any given frame.
+enum class Shown { Loading, Fade, Title };
+Shown shownAt(long frame, long titleFrame) {
+    constexpr long kFadeFrames = 32; // 0.5 s at 60 frames a second, and a frame either side
+    if (titleFrame < 0 || frame <= titleFrame - kFadeFrames) return Shown::Loading;
+    return frame >= titleFrame ? Shown::Title : Shown::Fade;
+}
+
+// `./dev.sh demo` with a display: a window, a relative data folder.
 TEST_F(AppHeadless, TheWindowShowsTheLoadingSceneAfterASecond) {
-    if (std::string(VELMONT_XVFB_RUN).empty()) GTEST_SKIP() << "xvfb-run is not installed";
-    const std::string command =
-        "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
-        shellQuote(VELMONT_XVFB_RUN) + " -a -s '-screen 0 1024x1500x24' " + shellQuote(VELMONT_APP_PATH) +
-        " --data-dir data --frames 70 --screenshot 60:window.png "
-        "--screenshot LoadingScene+20:loading.png --trace trace.jsonl";
+    if (std::string(VELMONT_WITH_DISPLAY).empty()) GTEST_SKIP() << "Xvfb is not installed";
+    // The script runs in the repository and passes the data folder on as given.
+    const fs::path repository = VELMONT_SOURCE_DIR;
+    const std::string data = fs::relative(dir_ / "data", repository).string();
+    ASSERT_TRUE(fs::path(data).is_relative());
+    const std::string shots = " --screenshot 6:" + shellQuote((dir_ / "early.png").string()) +
+                              " --screenshot LoadingScene+20:" + shellQuote((dir_ / "loading.png").string()) +
+                              " --screenshot 60:" + shellQuote((dir_ / "second.png").string()) +
+                              " --screenshot 100:" + shellQuote((dir_ / "later.png").string());
+    const std::string command = "cd " + shellQuote(dir_.string()) +
+                                " && SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 VELMONT_BUILD=" +
+                                shellQuote(VELMONT_BUILD_DIR) + " " + shellQuote(VELMONT_WITH_DISPLAY) + " " +
+                                shellQuote((repository / "tools/demo.sh").string()) + " --data " +
+                                shellQuote(data) + " --frames 110 -- --trace " +
+                                shellQuote((dir_ / "trace.jsonl").string()) + shots;
     auto result = testsupport::runCapturing(command, dir_);
     ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("in a window"), std::string::npos) << result.out;
     const std::string trace = testsupport::readWholeFile(dir_ / "trace.jsonl");
     ASSERT_NE(trace.find("{\"f\":1,\"scene\":\"LoadingScene\",\"phase\":1}"), std::string::npos) << trace;
-    EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.sqlite"));
-    std::string error;
-    auto shot = engine::Image::load((dir_ / "window.png").string(), &error);
-    ASSERT_TRUE(shot) << error;
-    ASSERT_GT(shot->width(), 0);
-    // After a second the app covers the window: hardly a pixel is left black.
-    const size_t total = static_cast<size_t>(shot->width()) * static_cast<size_t>(shot->height());
-    EXPECT_LT(blackPixels(*shot), total / 10);
-    // A third of a second in, the loading screen is what the window shows
-    // (a fast machine may be past it by the second screenshot).
-    auto loading = engine::Image::load((dir_ / "loading.png").string(), &error);
-    ASSERT_TRUE(loading) << error;
-    EXPECT_TRUE(blueAtTop(*loading));
-    EXPECT_LT(blackPixels(*loading), total / 10);
-    if (trace.find("\"scene\":\"TitleScene\"") == std::string::npos) {
-        EXPECT_TRUE(blueAtTop(*shot));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.sqlite")) << "the relative folder, not another one";
+    long titleFrame = -1; // the fade into the title ended here
+    const size_t titleLine = trace.find("\"scene\":\"TitleScene\"");
+    if (titleLine != std::string::npos) {
+        const size_t lineStart = trace.rfind("{\"f\":", titleLine);
+        ASSERT_NE(lineStart, std::string::npos);
+        titleFrame = std::stol(trace.substr(lineStart + 5));
     }
+
+    struct Shot {
+        const char* file;
+        long frame;
+    };
+    const Shot taken[] = {{"early.png", 6}, {"loading.png", 21}, {"second.png", 60}, {"later.png", 100}};
+    int wholeScenes = 0;
+    for (const auto& shot : taken) {
+        SCOPED_TRACE(std::string(shot.file) + ", the title from frame " + std::to_string(titleFrame));
+        std::string error;
+        auto image = engine::Image::load((dir_ / shot.file).string(), &error);
+        ASSERT_TRUE(image) << error;
+        ASSERT_GT(image->width(), 0);
+        const size_t total = static_cast<size_t>(image->width()) * static_cast<size_t>(image->height());
+        switch (shownAt(shot.frame, titleFrame)) {
+        case Shown::Loading:
+            // The loading screen covers the window: its blue band on top, hardly a pixel black.
+            EXPECT_TRUE(blueAtTop(*image));
+            EXPECT_LT(blackPixels(*image), total / 10);
+            ++wholeScenes;
+            break;
+        case Shown::Title:
+            EXPECT_FALSE(blueAtTop(*image));
+            EXPECT_LT(blackPixels(*image), total / 10);
+            ++wholeScenes;
+            break;
+        case Shown::Fade: break;
+        }
+    }
+    // The first tenth of a second is always the loading scene; of the shots
+    // after one second and after 1.7 s, one at least falls outside the fade.
+    EXPECT_EQ(shownAt(6, titleFrame), Shown::Loading);
+    EXPECT_TRUE(shownAt(60, titleFrame) != Shown::Fade || shownAt(100, titleFrame) != Shown::Fade);
+    EXPECT_GE(wholeScenes, 2);
 }
 
 } // namespace

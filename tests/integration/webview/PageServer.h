@@ -12,7 +12,8 @@ namespace webviewtest {
 
 using namespace std::chrono_literals;
 
-// Pages of one colour each, links over the whole page, a redirect and a 404.
+// Pages of one colour each, links over the whole page, a field, a page
+// taller than the view, a redirect and a 404.
 class PageServer {
 public:
     PageServer() {
@@ -41,6 +42,9 @@ public:
         serve("/flwk", page("#0000ff", "<a id='go' " + fullLink + " href='flwk:play_bgm_512'></a>"));
         serve("/field", page("#ffffff",
                              "<input id='f' style='position:absolute;left:0;top:0;width:100%;height:100%'>"));
+        // A screen of blue, then two of green: the wheel scrolls from one to the other.
+        serve("/tall", page("#0000ff", "<div style='height:100vh'></div>"
+                                       "<div style='height:200vh;background:#00ff00'></div>"));
         server_.Get("/redirect", [this](const httplib::Request& req, httplib::Response& res) {
             record(req.path);
             res.set_redirect("/target?via=redirect");
