@@ -2,17 +2,19 @@
 // written gets its factory here; until then it shows a placeholder named
 // like the scene it stands for.
 #include "src/scenes/AppUtil.h"
+#include "src/scenes/CacheClearScene.h"
 #include "src/scenes/EventStoryMapScene.h"
 #include "src/scenes/HelpDetailScene.h"
 #include "src/scenes/HelpItemScene.h"
 #include "src/scenes/HelpTopScene.h"
 #include "src/scenes/LoadingScene.h"
-#include "src/scenes/MyPageScene.h"
 #include "src/scenes/MenuScene.h"
+#include "src/scenes/MyPageScene.h"
 #include "src/scenes/NewsTopScene.h"
 #include "src/scenes/PlaceholderScene.h"
 #include "src/scenes/StoryMapScene.h"
 #include "src/scenes/SubLoadingScene.h"
+#include "src/scenes/TakeOverScene.h"
 #include "src/scenes/TitleScene.h"
 #include "src/scenes/TutorialScene.h"
 #include "src/scenes/VelmontScene.h"
@@ -34,7 +36,7 @@ struct PhaseScene {
 const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_LOADING, "LoadingScene", &LoadingScene::createScene},
     {GlobalData::PHASE_TITLE, "TitleScene", &TitleScene::createScene},
-    {GlobalData::PHASE_TAKE_OVER, "TakeOverScene", nullptr},
+    {GlobalData::PHASE_TAKE_OVER, "TakeOverScene", &TakeOverScene::createScene},
     {GlobalData::PHASE_MY_PAGE, "MyPageScene", &MyPageScene::createScene},
     {GlobalData::PHASE_MENU, "MenuScene", &MenuScene::createScene},
     {GlobalData::PHASE_SUB_LOADING, "SubLoadingScene", &SubLoadingScene::createScene},
@@ -47,7 +49,7 @@ const std::array<PhaseScene, 16> kPhaseScenes{{
     {GlobalData::PHASE_NEWS_TOP, "NewsTopScene", &NewsTopScene::createScene},
     {GlobalData::PHASE_WEB_VIEW, "WebViewScene", &WebViewScene::createScene},
     {GlobalData::PHASE_TUTORIAL, "TutorialScene", &TutorialScene::createScene},
-    {GlobalData::PHASE_CACHE_CLEAR, "CacheClearScene", nullptr},
+    {GlobalData::PHASE_CACHE_CLEAR, "CacheClearScene", &CacheClearScene::createScene},
 }};
 
 const PhaseScene* find(int phase) {
