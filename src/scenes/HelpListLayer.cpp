@@ -2,7 +2,6 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerKeyboard.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutLoader.h"
@@ -69,7 +68,7 @@ void HelpListLayer::build(std::vector<Help> entries) {
     root_ = loadFrame(kLayout, [this] { onBack(); });
     addChild(root_, kRootDepth);
     buildScrollView();
-    buildGuard();
+    buildListeners();
 }
 
 void HelpListLayer::buildScrollView() {
@@ -113,46 +112,26 @@ void HelpListLayer::buildScrollView() {
     }
 }
 
-// Rows scrolled under the frame cannot be pressed: a touch that begins
-// outside the view stops here.
-void HelpListLayer::buildGuard() {
-    guard_ = engine::ColorLayer::create(engine::Color4B{0, 0, 0, 0}, scrollView_->getViewSize().width,
-                                        scrollView_->getViewSize().height);
-    guard_->setPosition(scrollView_->getPosition());
-    root_->addChild(guard_, kGuardDepth);
-    guardListener_ = engine::EventListenerTouchOneByOne::create();
-    guardListener_->setSwallowTouches(true);
-    guardListener_->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
-        const engine::Vec2 at = guard_->convertToNodeSpace(touch->getLocation());
-        const engine::Size& size = guard_->getContentSize();
-        return !(at.x >= 0 && at.y >= 0 && at.x <= size.width && at.y <= size.height);
-    };
+// Rows scrolled under the frame cannot be pressed there.
+void HelpListLayer::buildListeners() {
+    guard_.build(*root_, *scrollView_, kGuardDepth);
     keyListener_ = engine::EventListenerKeyboard::create();
     keyListener_->onKeyReleased = [this](engine::KeyCode key, engine::Event*) { onKeyReleased(key); };
 }
 
 void HelpListLayer::onEnter() {
     engine::Layer::onEnter();
-    auto& dispatcher = engine::Director::instance().getEventDispatcher();
-    if (guardListener_) {
-        dispatcher.addEventListenerWithSceneGraphPriority(guardListener_, guard_.get());
-    }
-    if (keyListener_) {
-        dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
-    }
+    guard_.listen();
+    engine::Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(keyListener_,
+                                                                                             this);
     scheduleUpdate();
 }
 
 void HelpListLayer::onExit() {
     life_.end();
     unscheduleUpdate();
-    auto& dispatcher = engine::Director::instance().getEventDispatcher();
-    if (guardListener_) {
-        dispatcher.removeEventListener(guardListener_);
-    }
-    if (keyListener_) {
-        dispatcher.removeEventListener(keyListener_);
-    }
+    guard_.stopListening();
+    engine::Director::instance().getEventDispatcher().removeEventListener(keyListener_);
     engine::Layer::onExit();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/ui/Widget.h"
 #include "src/data/Help.h"
 #include "src/scenes/SceneLife.h"
+#include "src/scenes/ScrollGuard.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +14,6 @@
 
 namespace engine {
 class EventListenerKeyboard;
-class EventListenerTouchOneByOne;
 class Scene;
 namespace ui {
 class ScrollView;
@@ -77,7 +77,7 @@ protected:
 
 private:
     void buildScrollView();
-    void buildGuard();
+    void buildListeners();
     void onRow(size_t index);
     void onBack();
     void onKeyReleased(engine::KeyCode key);
@@ -89,9 +89,8 @@ private:
     std::shared_ptr<engine::Node> root_;
     std::shared_ptr<engine::ui::ScrollView> scrollView_;
     std::vector<std::shared_ptr<engine::Node>> rows_;
-    std::shared_ptr<engine::Node> guard_;
+    ScrollGuard guard_;
     std::shared_ptr<AgreementLayer> viewer_;
-    std::shared_ptr<engine::EventListenerTouchOneByOne> guardListener_;
     std::shared_ptr<engine::EventListenerKeyboard> keyListener_;
     SceneLife life_;
 };

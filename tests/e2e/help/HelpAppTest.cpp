@@ -1,6 +1,7 @@
 // A player in the help and the tutorial, as `velmont --headless` runs them
 // with the demo's help entries: taps, keys and drags at design coordinates,
 // the trace and screenshots read back.
+#include "tests/support/AppTrace.h"
 #include "tests/support/ProgramRun.h"
 
 #include "engine/render/Image.h"
@@ -9,7 +10,6 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,26 +35,18 @@ constexpr const char* kTutorialReturn = "80,1264";
 struct AppRun {
     int exitCode = -1;
     std::string err;
-    std::vector<std::pair<long, rapidjson::Document>> lines;
+    testsupport::AppTrace trace;
 
-    std::vector<std::string> scenes() const {
-        std::vector<std::string> names;
-        for (const auto& [frame, doc] : lines)
-            if (doc.HasMember("scene") && doc["scene"].IsString()) names.push_back(doc["scene"].GetString());
-        return names;
-    }
+    // The addresses opened in the browser, in order.
     std::vector<std::string> browsed() const {
         std::vector<std::string> urls;
-        for (const auto& [frame, doc] : lines)
-            if (doc.HasMember("browser") && doc["browser"].IsString())
-                urls.push_back(doc["browser"].GetString());
+        for (const auto& line : trace.lines) {
+            if (line.kind != "browser") continue;
+            rapidjson::Document doc;
+            doc.Parse(line.text.c_str());
+            if (doc.IsObject() && doc["browser"].IsString()) urls.push_back(doc["browser"].GetString());
+        }
         return urls;
-    }
-    size_t boxes() const {
-        size_t count = 0;
-        for (const auto& [frame, doc] : lines)
-            count += doc.HasMember("box") ? 1 : 0;
-        return count;
     }
 };
 
@@ -75,20 +67,8 @@ protected:
                                     shellQuote(VELMONT_APP_PATH) +
                                     " --headless --data-dir data --trace trace.jsonl " + arguments;
         auto result = testsupport::runCapturing(command, dir_);
-        AppRun run;
-        run.exitCode = result.exitCode;
-        run.err = result.err;
-        std::ifstream in(dir_ / "trace.jsonl");
-        for (std::string text; std::getline(in, text);) {
-            rapidjson::Document doc;
-            doc.Parse(text.c_str(), text.size());
-            if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("f") || !doc["f"].IsInt64()) {
-                ADD_FAILURE() << "not a trace line: " << text;
-                continue;
-            }
-            const long frame = static_cast<long>(doc["f"].GetInt64());
-            run.lines.emplace_back(frame, std::move(doc));
-        }
+        AppRun run{result.exitCode, result.err, testsupport::AppTrace::read(dir_ / "trace.jsonl")};
+        EXPECT_TRUE(run.trace.malformed.empty()) << run.trace.malformed.front();
         return run;
     }
     static std::string tap(const std::string& at, const std::string& where) {
@@ -106,12 +86,12 @@ TEST_F(HelpApp, TopItemDetailAndBackTwice) {
                          " --key HelpDetailScene+40:back --key HelpDetailScene+100:back" +
                          " --screenshot HelpDetailScene+30:detail.png");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto scenes = run.scenes();
+    const auto scenes = run.trace.scenes();
     const std::vector<std::string> tail{"HelpTopScene", "HelpItemScene", "HelpDetailScene", "HelpItemScene",
                                         "HelpTopScene"};
     ASSERT_GE(scenes.size(), tail.size()) << run.err;
     EXPECT_EQ(std::vector<std::string>(scenes.end() - 5, scenes.end()), tail);
-    EXPECT_EQ(run.boxes(), 0u) << "no error was shown";
+    EXPECT_TRUE(run.trace.frames("box").empty()) << "no error was shown";
     EXPECT_TRUE(run.browsed().empty());
 
     // The text page shows its lines: dark text on the page's light ground.
@@ -144,7 +124,7 @@ TEST_F(HelpApp, TheInquiryEntriesOpenTheBrowser) {
     ASSERT_NE(at, std::string::npos) << urls[0];
     EXPECT_GT(urls[0].size(), at + page.size()) << "the device id follows";
 
-    const auto scenes = run.scenes();
+    const auto scenes = run.trace.scenes();
     const std::vector<std::string> tail{"HelpTopScene", "HelpDetailScene", "HelpTopScene"};
     ASSERT_GE(scenes.size(), tail.size());
     EXPECT_EQ(std::vector<std::string>(scenes.end() - 3, scenes.end()), tail);
@@ -160,7 +140,7 @@ TEST_F(HelpApp, TheTutorialTurnsBySwipeAndReturnsToTheTitle) {
                          " --screenshot TutorialScene+160:last.png" +
                          tap("TutorialScene+180", kTutorialReturn));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto scenes = run.scenes();
+    const auto scenes = run.trace.scenes();
     ASSERT_GE(scenes.size(), 2u);
     EXPECT_EQ(scenes[scenes.size() - 2], "TutorialScene");
     EXPECT_EQ(scenes.back(), "TitleScene");
