@@ -134,14 +134,26 @@ constexpr const char* kCodeBox = "375,590";
 constexpr const char* kTakeOverButton = "375,460";
 constexpr const char* kDialogOk = "375,520";
 constexpr const char* kConfirmOk = "235,520";
+// The demo menu's buttons.
+constexpr const char* kMenuTakeOver = "555,440";
+constexpr const char* kMenuCacheClear = "195,320";
 
 TEST_F(TakeOverE2e, TheAccountMovesToTheDeviceThatTypesTheCopiedCode) {
-    // Device A: its code on the take-over screen, copied, then back to the menu.
-    auto a = device("A", "a1.jsonl",
-                    std::string("--start 4 --title 1 --touch TakeOverScene+30:") + kCopyButton +
-                        " --key TakeOverScene+60:back --until MenuScene --frames 8000");
+    // Device A: from the menu to the take-over screen, its code copied, then back to the menu.
+    auto a =
+        device("A", "a1.jsonl",
+               std::string("--start 6 --title 1 --touch MenuScene+30:") + kMenuTakeOver +
+                   " --touch TakeOverScene+30:" + kCopyButton + " --key TakeOverScene+60:back --frames 8000");
     ASSERT_EQ(a.exitCode, 0) << a.err;
     const auto a1 = traceOf(dir_ / "a1.jsonl");
+    const long menu = firstFrame(a1, "scene", "MenuScene");
+    ASSERT_GE(menu, 0);
+    const long screen = firstFrame(a1, "scene", "TakeOverScene");
+    ASSERT_GT(screen, menu);
+    long back = -1;
+    for (const auto& line : a1)
+        if (frameOf(line) > screen && stringOf(line, "scene") == "MenuScene") back = frameOf(line);
+    EXPECT_GT(back, screen) << "the back key returns to the menu";
     std::string code;
     for (const auto& line : a1)
         if (!stringOf(line, "clipboard").empty()) code = stringOf(line, "clipboard");
@@ -221,16 +233,18 @@ TEST_F(TakeOverE2e, CacheClearDeletesTheContentAndTheLoadingSceneDownloadsItAgai
     std::ofstream(assets / "stray.txt") << "left over";
     std::ofstream(dir_ / "C/keep.txt") << "not content";
 
-    // The clear button, OK in the box, OK on the finish dialog; then the
-    // content update at start runs again.
-    auto clear =
-        device("C", "c2.jsonl",
-               "--start 17 --title 1 --touch CacheClearScene+40:375,620 --answer CacheClearScene+40:ok "
-               "--touch CacheClearScene+100:375,520 --until TitleScene --frames 9000");
+    // From the menu: the clear button, OK in the box, OK on the finish
+    // dialog; then the content update at start runs again.
+    auto clear = device("C", "c2.jsonl",
+                        std::string("--start 6 --title 1 --touch MenuScene+30:") + kMenuCacheClear +
+                            " --touch CacheClearScene+40:375,620 --answer CacheClearScene+40:ok "
+                            "--touch CacheClearScene+100:375,520 --until TitleScene --frames 9000");
     ASSERT_EQ(clear.exitCode, 0) << clear.err;
     const auto c2 = traceOf(dir_ / "c2.jsonl");
+    const long menu = firstFrame(c2, "scene", "MenuScene");
+    ASSERT_GE(menu, 0);
     const long shown = firstFrame(c2, "scene", "CacheClearScene");
-    ASSERT_GE(shown, 0);
+    ASSERT_GT(shown, menu);
     EXPECT_GT(firstBoxTitled(c2, "キャッシュクリア"), shown);
     // The loading scene starts its work while it fades in.
     long loading = -1;
