@@ -114,6 +114,14 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
     return image;
 }
 
+void Image::readyDecoders() {
+    static const bool ready = [] {
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+        return true;
+    }();
+    (void)ready;
+}
+
 std::optional<Image> Image::load(const std::string& name, std::string* error) {
     auto bytes = FileUtils::instance().readBytes(name);
     if (!bytes) {

@@ -37,6 +37,9 @@ public:
     // PNG or JPEG (other formats are refused). On failure `error` (when
     // given) says why.
     static std::optional<Image> decode(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+    // Sets the decoders up; called once on the main thread before decode()
+    // runs on other threads (their set-up is not safe to race).
+    static void readyDecoders();
     // Reads through the file search paths.
     static std::optional<Image> load(const std::string& name, std::string* error = nullptr);
     std::vector<uint8_t> encodePng() const;

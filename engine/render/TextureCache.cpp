@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
@@ -56,14 +59,19 @@ TexturePtr TextureCache::addImage(const std::string& name) {
         }
         // The file changed: nodes showing the old picture keep it.
     }
+    if (auto texture = takeDecoded(full, size, modified)) return texture;
     std::string error;
     auto image = Image::load(full, &error);
+    ++decodes_;
     if (!image) {
         logError("cannot read image " + full + ": " + error);
         return nullptr;
     }
-    ++decodes_;
-    auto texture = Texture::create(std::move(*image));
+    return insertDecoded(full, std::move(*image), size, modified);
+}
+
+TexturePtr TextureCache::insertDecoded(const std::string& full, Image image, int64_t size, int64_t modified) {
+    auto texture = Texture::create(std::move(image));
     texture->setPath(full);
     Entry& entry = textures_[full];
     entry.texture = texture;
@@ -74,6 +82,67 @@ TexturePtr TextureCache::addImage(const std::string& name) {
     // The caller may let it go at once: it counts, but stays.
     trim(&entry);
     return texture;
+}
+
+TexturePtr TextureCache::takeDecoded(const std::string& full, int64_t size, int64_t modified) {
+    auto it = decoding_.find(full);
+    if (it == decoding_.end()) return nullptr;
+    Decoding decoding = std::move(it->second);
+    decoding_.erase(it);
+    std::optional<Image> image = decoding.image.get();
+    if (!image || decoding.fileSize != size || decoding.modified != modified) return nullptr;
+    return insertDecoded(full, std::move(*image), size, modified);
+}
+
+bool TextureCache::preloadInBackground(const std::string& name) {
+    if (name.empty()) return false;
+    const std::string full = FileUtils::instance().fullPathForFilename(name);
+    int64_t size = 0, modified = 0;
+    if (full.empty() || !fileStamp(full, size, modified)) return false;
+    if (auto it = textures_.find(full); it != textures_.end()) {
+        const Entry& entry = it->second;
+        if (!entry.fromFile || (entry.fileSize == size && entry.modified == modified)) return true;
+    }
+    if (auto it = decoding_.find(full); it != decoding_.end()) {
+        if (it->second.fileSize == size && it->second.modified == modified) return true;
+        // Decoded from an older file: the result goes unused.
+        it->second.image.wait();
+        decoding_.erase(it);
+    }
+    Image::readyDecoders();
+    ++decodes_;
+    Decoding& decoding = decoding_[full];
+    decoding.fileSize = size;
+    decoding.modified = modified;
+    decoding.image = std::async(std::launch::async, [full]() -> std::optional<Image> {
+        // The bytes are read here too: the file is named by its full path.
+        std::ifstream in(full, std::ios::binary);
+        if (!in) return std::nullopt;
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        return Image::decode(bytes);
+    });
+    return true;
+}
+
+void TextureCache::adoptDecoded() {
+    for (auto it = decoding_.begin(); it != decoding_.end();) {
+        if (it->second.image.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        const std::string full = it->first;
+        Decoding decoding = std::move(it->second);
+        it = decoding_.erase(it);
+        std::optional<Image> image = decoding.image.get();
+        // A picture that does not decode is reported when it is shown.
+        if (!image) continue;
+        if (auto cached = textures_.find(full); cached != textures_.end() && cached->second.fromFile &&
+                                                cached->second.fileSize == decoding.fileSize &&
+                                                cached->second.modified == decoding.modified)
+            continue;
+        insertDecoded(full, std::move(*image), decoding.fileSize, decoding.modified);
+    }
 }
 
 void TextureCache::addTexture(const std::string& key, TexturePtr texture) {
@@ -104,6 +173,7 @@ void TextureCache::releaseTexture(const std::string& key) {
 
 void TextureCache::removeAllTextures() {
     textures_.clear();
+    decoding_.clear(); // waits for the decodes still running
 }
 
 void TextureCache::removeUnusedTextures() {

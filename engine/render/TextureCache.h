@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -26,6 +28,15 @@ public:
     // Decodes the picture now if it is not cached (a script about to show
     // it); false when it is missing or cannot be decoded.
     bool preload(const std::string& name) { return addImage(name) != nullptr; }
+    // The same on a worker thread, so the frame loop does not wait for the
+    // decoder: the picture joins the cache at adoptDecoded() or when it is
+    // asked for (which then waits for that decode rather than starting
+    // another). False when the file is missing; true when it is cached.
+    bool preloadInBackground(const std::string& name);
+    // Pictures decoded in the background so far join the cache.
+    void adoptDecoded();
+    // Background decodes not adopted yet.
+    size_t decodingCount() const { return decoding_.size(); }
     // Registers a texture made in memory under a key of the caller's choice
     // (never dropped by the byte limit).
     void addTexture(const std::string& key, TexturePtr texture);
@@ -47,7 +58,8 @@ public:
     size_t byteLimit() const { return byteLimit_; }
     // Bytes of the cached pictures that nobody else holds now.
     size_t unusedBytes() const;
-    // Pictures decoded from files so far (for tests and benchmarks).
+    // Decodes of files started so far, here or in the background (for tests
+    // and benchmarks).
     uint64_t decodeCount() const { return decodes_; }
 
 private:
@@ -59,13 +71,23 @@ private:
         bool fromFile = false;
         uint64_t lastUse = 0;
     };
+    struct Decoding {
+        std::future<std::optional<Image>> image;
+        int64_t fileSize = 0;
+        int64_t modified = 0;
+    };
     std::string keyFor(const std::string& name) const;
+    // Caches a picture decoded from the file `full` as it was then.
+    TexturePtr insertDecoded(const std::string& full, Image image, int64_t size, int64_t modified);
+    // The background decode of `full`, if it is of the file as it is now.
+    TexturePtr takeDecoded(const std::string& full, int64_t size, int64_t modified);
     // Drops unused file pictures, least recently used first, down to the
     // limit; `added` (just decoded, held by the caller alone) counts as unused
     // but is kept.
     void trim(const Entry* added = nullptr);
 
     std::unordered_map<std::string, Entry> textures_;
+    std::unordered_map<std::string, Decoding> decoding_;
     size_t byteLimit_ = kDefaultByteLimit;
     uint64_t clock_ = 0;
     uint64_t decodes_ = 0;

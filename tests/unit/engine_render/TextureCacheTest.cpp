@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/io/FileUtils.h"
 #include "engine/render/RenderTexture.h"
@@ -171,6 +172,73 @@ TEST_F(PictureCacheTest, ChangedFileOnDiskIsDecodedAgain) {
     EXPECT_EQ(after->image().pixel(3, 3), Color4B(0, 200, 0, 255));
     EXPECT_EQ(before->image().pixel(3, 3), Color4B(0, 0, 0, 255)) << "a node showing the old one keeps it";
     EXPECT_EQ(cache.addImage("p0.png"), after);
+}
+
+// Waits (frame by frame, as the game does) until the background decodes
+// have joined the cache.
+void adoptAll(TextureCache& cache) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cache.decodingCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+        cache.adoptDecoded();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST_F(PictureCacheTest, BackgroundDecodeJoinsTheCacheOnce) {
+    auto& cache = TextureCache::instance();
+    const uint64_t decodes = cache.decodeCount();
+    ASSERT_TRUE(cache.preloadInBackground("p1.png"));
+    ASSERT_TRUE(cache.preloadInBackground("p1.png")) << "asked twice, decoded once";
+    ASSERT_TRUE(cache.preloadInBackground("p2.png"));
+    EXPECT_FALSE(cache.preloadInBackground("missing.png"));
+    adoptAll(cache);
+    EXPECT_EQ(cache.decodingCount(), 0u);
+    EXPECT_EQ(cache.decodeCount(), decodes + 2);
+    auto shown = cache.addImage("p1.png");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->image().pixel(2, 2), Color4B(40, 0, 0, 255));
+    EXPECT_EQ(cache.decodeCount(), decodes + 2) << "shown from the background decode";
+    EXPECT_TRUE(cache.preloadInBackground("p1.png")) << "cached: nothing to start";
+    EXPECT_EQ(cache.decodingCount(), 0u);
+}
+
+TEST_F(PictureCacheTest, PictureAskedForWhileDecodingWaitsForThatDecode) {
+    auto& cache = TextureCache::instance();
+    const uint64_t decodes = cache.decodeCount();
+    ASSERT_TRUE(cache.preloadInBackground("p3.png"));
+    auto shown = cache.addImage("p3.png");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->image().pixel(0, 0), Color4B(120, 0, 0, 255));
+    EXPECT_EQ(cache.decodeCount(), decodes + 1);
+    EXPECT_EQ(cache.decodingCount(), 0u);
+}
+
+TEST_F(PictureCacheTest, FileChangedDuringABackgroundDecodeIsDecodedAgain) {
+    auto& cache = TextureCache::instance();
+    ASSERT_TRUE(cache.preloadInBackground("p0.png"));
+    write("p0.png", Color4B(0, 0, 200, 255), 16);
+    fs::last_write_time(key("p0.png"), fs::last_write_time(key("p0.png")) + std::chrono::seconds(2));
+    auto shown = cache.addImage("p0.png");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->getPixelsWide(), 16) << "the file as it is now";
+    EXPECT_EQ(shown->image().pixel(1, 1), Color4B(0, 0, 200, 255));
+}
+
+TEST_F(PictureCacheTest, BrokenFileInTheBackgroundIsReportedWhenShown) {
+    auto& cache = TextureCache::instance();
+    ASSERT_TRUE(cache.preloadInBackground("broken.png"));
+    adoptAll(cache);
+    EXPECT_FALSE(cache.getTextureForKey((dir / "images" / "broken.png").string()));
+    EXPECT_FALSE(cache.addImage("broken.png"));
+}
+
+TEST_F(PictureCacheTest, BackgroundDecodesKeepTheByteLimit) {
+    auto& cache = TextureCache::instance();
+    cache.setByteLimit(2 * kPictureBytes);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(cache.preloadInBackground("p" + std::to_string(i) + ".png"));
+    adoptAll(cache);
+    EXPECT_LE(cache.unusedBytes(), cache.byteLimit());
 }
 
 } // namespace
