@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlServices.h"
@@ -73,16 +74,23 @@ bool SdlHost::open(std::string* error) {
                                options_.windowWidth, options_.windowHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return fail("cannot open a window");
-    // Frames drawn in memory need no GPU: SDL's own software renderer shows
-    // them without loading a GL driver (less memory, a faster start).
-    // (SDL would put a GL texture behind the software renderer's window surface.)
-    if (options_.softwareRendering) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const Uint32 first = options_.softwareRendering ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    const Uint32 second = options_.softwareRendering ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, first);
-    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, second);
-    if (!sdlRenderer_) return fail("cannot create a renderer");
-    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+    // Frames drawn in memory need no GPU: they go straight into the window's
+    // own surface (no renderer, no texture, no GL driver loaded), and only
+    // the changed boxes are converted and sent to the display.
+    // (SDL would put a GL texture behind the window surface.)
+    if (options_.softwareRendering) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        windowSurface_ = SDL_GetWindowSurface(window_) != nullptr;
+        if (!windowSurface_) logInfo(std::string("no window surface, using a renderer: ") + SDL_GetError());
+    }
+    if (!windowSurface_) {
+        const Uint32 first = options_.softwareRendering ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+        const Uint32 second = options_.softwareRendering ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, first);
+        if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, second);
+        if (!sdlRenderer_) return fail("cannot create a renderer");
+        renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+    }
     useSoftware_ = options_.softwareRendering;
     if (!useSoftware_ && !renderer_->supportsCustomBlending()) {
         logInfo("the render driver lacks custom blend modes; drawing in memory instead");
@@ -96,6 +104,7 @@ bool SdlHost::open(std::string* error) {
 }
 
 std::string SdlHost::rendererName() const {
+    if (windowSurface_) return "window surface+software";
     if (!sdlRenderer_) return "none";
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdlRenderer_, &info);
@@ -103,24 +112,34 @@ std::string SdlHost::rendererName() const {
     return useSoftware_ ? name + "+software" : name;
 }
 
+void SdlHost::outputSize(int& w, int& h) const {
+    w = h = 0;
+    if (sdlRenderer_)
+        SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    else if (window_)
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+}
+
 void SdlHost::updateFrameSize() {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    outputSize(w, h);
     if (w <= 0 || h <= 0) return;
     director().setFrameSize({static_cast<float>(w), static_cast<float>(h)});
     if (useSoftware_ && (frame_.width() != w || frame_.height() != h)) {
         frame_ = Image(w, h, Color4B::BLACK);
         software_ = std::make_unique<SoftwareRenderer>(frame_);
         if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-        frameTexture_ =
-            SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+        frameTexture_ = nullptr;
+        if (sdlRenderer_)
+            frameTexture_ =
+                SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
     }
 }
 
 Vec2 SdlHost::toDesign(int windowX, int windowY) const {
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    outputSize(ow, oh);
     float px =
         (static_cast<float>(windowX) + 0.5f) * static_cast<float>(ow) / static_cast<float>(std::max(1, ww));
     float py =
@@ -231,11 +250,13 @@ void SdlHost::updateBackground() {
 
 // Only what changed since the last frame is drawn (IncrementalFrame); an
 // unchanged frame is neither drawn nor presented. Frames drawn in memory keep
-// their pixels, so a change is drawn and uploaded in its boxes alone; the
+// their pixels, so a change is drawn and sent on in its boxes alone; the
 // GPU's back buffer is lost at each present, so there a changed frame is
 // drawn whole.
 bool SdlHost::present() {
-    if (useSoftware_ && software_ && frameTexture_) {
+    if (useSoftware_ && windowSurface_) {
+        if (!presentToSurface()) return false;
+    } else if (useSoftware_ && software_ && frameTexture_) {
         const auto result = incremental_.draw(director(), *software_);
         lastDrawn_ = result.drawn;
         if (result.drawn == IncrementalFrame::Drawn::Nothing) return false;
@@ -245,17 +266,50 @@ bool SdlHost::present() {
         }
         // The frame covers the whole output: no clear needed.
         SDL_RenderCopy(sdlRenderer_, frameTexture_, nullptr, nullptr);
+        SDL_RenderPresent(sdlRenderer_);
     } else {
         lastDrawn_ = incremental_.draw(director(), *renderer_, false).drawn;
         if (lastDrawn_ == IncrementalFrame::Drawn::Nothing) return false;
+        SDL_RenderPresent(sdlRenderer_);
     }
-    SDL_RenderPresent(sdlRenderer_);
     stats_.firstFramePresented();
     return true;
 }
 
+bool SdlHost::presentToSurface() {
+    lastDrawn_ = IncrementalFrame::Drawn::Nothing;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return false;
+    // A new surface (the window was resized) holds nothing of the last frame.
+    if (surface != shownSurface_ || surface->w != frame_.width() || surface->h != frame_.height()) {
+        shownSurface_ = surface;
+        updateFrameSize();
+        incremental_.invalidate();
+        if (surface->w != frame_.width() || surface->h != frame_.height() || !software_) return false;
+    }
+    const auto result = incremental_.draw(director(), *software_);
+    lastDrawn_ = result.drawn;
+    if (result.drawn == IncrementalFrame::Drawn::Nothing) return false;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(result.boxes.size());
+    const bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    for (const auto& box : result.boxes) {
+        const SDL_Rect rect{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+        SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGBA32, frame_.row(box.y0) + box.x0,
+                          frame_.width() * 4, surface->format->format,
+                          pixels + static_cast<ptrdiff_t>(box.y0) * surface->pitch + box.x0 * bytesPerPixel,
+                          surface->pitch);
+        rects.push_back(rect);
+    }
+    if (locked) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    return true;
+}
+
 Image SdlHost::capture() {
-    if (!sdlRenderer_) return {};
+    if (!sdlRenderer_ && !windowSurface_) return {};
     // Drawn here from scratch; the next frame does not build on it.
     incremental_.invalidate();
     if (useSoftware_ && software_) {
@@ -301,9 +355,14 @@ bool SdlHost::runFrame() {
 uint64_t SdlHost::run() {
     while (runFrame()) {
     }
-    // The window benchmark reads what the loop did from this file.
-    if (const char* path = std::getenv("VELMONT_FRAME_STATS"); path && *path) stats_.writeJson(path);
+    writeFrameStats();
     return frames_;
+}
+
+void SdlHost::writeFrameStats() const {
+    // The window benchmark reads what the loop did from this file.
+    if (const char* path = std::getenv("VELMONT_FRAME_STATS"); path && *path && !stats_.writeJson(path))
+        logError(std::string("cannot write the frame statistics to ") + path);
 }
 
 } // namespace engine

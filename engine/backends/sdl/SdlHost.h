@@ -12,6 +12,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -64,6 +65,9 @@ public:
     // frames are drawn in memory.
     std::string rendererName() const;
     const FrameStats& frameStats() const { return stats_; }
+    // Writes frameStats() to the file VELMONT_FRAME_STATS names, if any
+    // (run() does it when the loop ends).
+    void writeFrameStats() const;
     // How much of the last frame was drawn (Nothing: it was unchanged and
     // not presented).
     IncrementalFrame::Drawn lastDrawn() const { return lastDrawn_; }
@@ -81,14 +85,22 @@ private:
     void handleWindowEvent(uint8_t event);
     void updateBackground();
     void updateFrameSize();
+    // The window's size in pixels, as drawn into.
+    void outputSize(int& w, int& h) const;
     Vec2 toDesign(int windowX, int windowY) const;
     // Draws what changed and presents it; false when the frame was unchanged.
     bool present();
+    // The software path without a renderer: the changed boxes of the frame
+    // converted into the window's surface and sent to the display.
+    bool presentToSurface();
 
     Options options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* frameTexture_ = nullptr;
+    // Software frames go into the window's own surface (no SDL renderer).
+    bool windowSurface_ = false;
+    const SDL_Surface* shownSurface_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SdlServices> services_;
     std::unique_ptr<SoftwareRenderer> software_;

@@ -12,6 +12,7 @@
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Scene.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/SoftwareRenderer.h"
 #include "engine/render/Sprite.h"
 
 using namespace engine;
@@ -263,5 +264,57 @@ TEST(SdlHost, OnlyChangedFramesAreDrawnAndExposeOrResizeRedrawsAll) {
         EXPECT_EQ(host.director().getFrameSize(), Size(300, 600));
         ASSERT_TRUE(host.runFrame());
         EXPECT_EQ(host.lastDrawn(), Drawn::Nothing);
+    }
+}
+
+namespace {
+// What the window shows now, read from its surface (software frames).
+Image shownPixels(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return {};
+    Image image(surface->w, surface->h);
+    if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_RGBA32, image.data(), surface->w * 4) != 0)
+        return {};
+    return image;
+}
+
+// Colour channels only: the window keeps no alpha.
+bool sameColours(const Image& a, const Image& b) {
+    if (a.width() != b.width() || a.height() != b.height() || a.empty()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.row(y)[x] & 0xffffff) != (b.row(y)[x] & 0xffffff)) return false;
+    return true;
+}
+} // namespace
+
+TEST(SdlHost, SoftwareFramesReachTheWindowSurfaceInTheirChangedBoxes) {
+    SdlHost::Options options;
+    options.softwareRendering = true;
+    SdlHost host(options);
+    ASSERT_TRUE(host.open());
+    EXPECT_NE(host.rendererName().find("window surface"), std::string::npos) << host.rendererName();
+    auto scene = Scene::create();
+    auto background = Sprite::createWithTexture(Texture::create(Image(750, 1334, Color4B(20, 40, 200, 255))));
+    background->setPosition(375, 667);
+    scene->addChild(background);
+    auto mover = Sprite::createWithTexture(Texture::create(Image(60, 60, Color4B(230, 120, 30, 255))));
+    mover->setPosition(200, 300);
+    scene->addChild(mover);
+    host.director().runWithScene(scene);
+    ASSERT_TRUE(host.runFrame());
+    // Each step changes a small part; the window must show the whole frame as
+    // drawn from scratch, so no box was missed or converted wrongly.
+    const Vec2 steps[] = {{230, 310}, {500, 900}, {510, 905}};
+    for (const auto& to : steps) {
+        mover->setPosition(to);
+        ASSERT_TRUE(host.runFrame());
+        EXPECT_EQ(host.lastDrawn(), IncrementalFrame::Drawn::Part);
+        const Image shown = shownPixels(host.window());
+        Image full(shown.width(), shown.height());
+        SoftwareRenderer fromScratch(full);
+        host.director().render(fromScratch);
+        EXPECT_TRUE(sameColours(shown, full)) << "after the move to " << to.x << ", " << to.y;
     }
 }
