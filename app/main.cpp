@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppOptions.h"
 #include "app/ChapterPlayer.h"
+#include "app/ContentMirror.h"
 #include "app/EmbeddedServer.h"
 #include "app/HeadlessAppHost.h"
 #include "app/SceneWatch.h"
@@ -139,24 +140,15 @@ bool connectServer(const AppOptions& options, const std::string& dataDir, Embedd
 }
 
 // The chapter mode's content: a copy of ROOT in the data folder's cache, so
-// that playing never changes ROOT.
+// that playing never changes ROOT. Only what changed since the last start is
+// copied.
 bool installChapterContent(const std::string& root, std::string& error) {
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) {
-        error = "no content folder '" + root + "'";
-        return false;
-    }
-    const std::string cache = PlatformUtil::getCachePath();
-    fs::create_directories(cache, ec);
-    fs::copy(root, cache,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing |
-                 fs::copy_options::skip_symlinks,
-             ec);
-    if (ec) {
-        error = "cannot copy the content folder '" + root + "': " + ec.message();
-        return false;
-    }
-    engine::FileUtils::instance().addSearchPath(cache, true);
+    ContentMirror mirror;
+    if (!mirror.update(root, PlatformUtil::getCachePath(), error)) return false;
+    if (mirror.copied > 0)
+        engine::logInfo("content: " + std::to_string(mirror.copied) + " files copied, " +
+                        std::to_string(mirror.unchanged) + " current");
+    engine::FileUtils::instance().addSearchPath(PlatformUtil::getCachePath(), true);
     return true;
 }
 
@@ -267,6 +259,7 @@ int runWindow(const AppOptions& options, const Launch& launch, TraceWriter* trac
             break;
         }
     }
+    host.writeFrameStats();
     int code = kExitNormal;
     if (shotFailed) {
         code = kExitScreenshotFailed;
