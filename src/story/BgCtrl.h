@@ -78,12 +78,13 @@ public:
     std::shared_ptr<engine::Downloader> downloader;
     const std::vector<std::string>* bgList = nullptr;
 
-private:
-    static int clampType(int type);
-    std::string fullPath(int number, const std::string& extension) const;
     // The picture of `number` on disk ("jpg" first, then "png"); empty when
     // neither exists or the name would leave the background folder.
     std::string existingPicture(int number) const;
+
+private:
+    static int clampType(int type);
+    std::string fullPath(int number, const std::string& extension) const;
     // Steps 5 to 7 of a change: the new picture (and the strips of the
     // wipes) in the layer. False when the file cannot be shown.
     bool showPicture(const std::string& path, int x, int y);

@@ -11,6 +11,7 @@
 #include "src/platform/PlatformUtil.h"
 #include "src/story/StageProgress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -98,43 +99,89 @@ std::shared_ptr<engine::Sprite> ChrCtrl::standingSprite(const std::string& path)
     return sprite;
 }
 
-void ChrCtrl::createComposed() {
-    // Without a stage there is nothing to draw into; the state still runs.
-    if (!layer) return;
+ChrCtrl::FigureBox ChrCtrl::figureBox() const {
     const engine::Size vs = engine::Director::instance().getVisibleSize();
-    composed = engine::RenderTexture::create(static_cast<int>(std::lround(vs.width)),
-                                             static_cast<int>(std::lround(vs.height)));
-    if (!composed) return;
-    composed->setPosition(vs.width / 2, vs.height / 2);
-    layer->addChild(composed, depth);
+    const int visibleWidth = static_cast<int>(std::lround(vs.width));
+    const int visibleHeight = static_cast<int>(std::lround(vs.height));
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const auto* sprite : {bodySprite.get(), expressionSprite.get()}) {
+        if (!sprite) continue;
+        const engine::Rect r = sprite->getBoundingBox();
+        x0 = any ? std::min(x0, r.minX()) : r.minX();
+        y0 = any ? std::min(y0, r.minY()) : r.minY();
+        x1 = any ? std::max(x1, r.maxX()) : r.maxX();
+        y1 = any ? std::max(y1, r.maxY()) : r.maxY();
+        any = true;
+    }
+    // A transparent pixel around the figure: the picture's filtered edge
+    // fades into it as it did in a screen-sized picture.
+    FigureBox box;
+    if (any) {
+        box.x0 = std::clamp(static_cast<int>(std::floor(x0)) - 1, 0, visibleWidth);
+        box.y0 = std::clamp(static_cast<int>(std::floor(y0)) - 1, 0, visibleHeight);
+        box.x1 = std::clamp(static_cast<int>(std::ceil(x1)) + 1, 0, visibleWidth);
+        box.y1 = std::clamp(static_cast<int>(std::ceil(y1)) + 1, 0, visibleHeight);
+    }
+    // Nothing on screen still gets a (transparent) picture to fade.
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) box = {0, 0, 1, 1};
+    return box;
 }
 
-// A slot that shows a picture redraws that one for the next character
-// instead of allocating a screen-sized texture per change (a script may swap
-// characters many times in one frame).
-bool ChrCtrl::reuseComposed() {
-    if (!layer || !composed || composed->getParent() != layer) return false;
-    const engine::Size vs = engine::Director::instance().getVisibleSize();
+bool ChrCtrl::fits(const FigureBox& box) const {
+    if (!composed || composed->getParent() != layer) return false;
     const engine::Size& size = composed->getContentSize();
-    if (static_cast<int>(std::lround(vs.width)) != static_cast<int>(size.width) ||
-        static_cast<int>(std::lround(vs.height)) != static_cast<int>(size.height))
-        return false;
-    composed->stopAllActions();
-    composed->setOpacity(255);
-    composed->setPosition(vs.width / 2, vs.height / 2);
-    // Added again, it is drawn over the other slots at its depth, like a new one.
-    const auto keep = composed;
-    composed->removeFromParent(false);
-    layer->addChild(keep, depth);
-    bodySprite.reset();
-    expressionSprite.reset();
-    return true;
+    return static_cast<int>(size.width) == box.x1 - box.x0 &&
+           static_cast<int>(size.height) == box.y1 - box.y0;
 }
 
-void ChrCtrl::compose() {
-    if (!composed) return;
-    if (bodySprite) composed->render(*bodySprite);
-    if (expressionSprite) composed->render(*expressionSprite);
+void ChrCtrl::placeComposed(const FigureBox& box) {
+    composed->setPosition(static_cast<float>(box.x0 + box.x1) / 2, static_cast<float>(box.y0 + box.y1) / 2);
+}
+
+// Pictures the size of the figure (not of the screen): less to clear, draw
+// and keep. A slot that shows a picture of the right size redraws that one
+// for the next character (a script may swap characters many times in one
+// frame); a new one replaces it at the same depth, its fade carried over.
+void ChrCtrl::compose(bool newCharacter) {
+    if (!layer) {
+        bodySprite.reset();
+        expressionSprite.reset();
+        return;
+    }
+    const FigureBox box = figureBox();
+    if (!fits(box)) {
+        const bool replacing = !newCharacter && composed && composed->getParent() == layer;
+        const uint8_t opacity = replacing ? composed->getOpacity() : 255;
+        if (composed) composed->removeFromParent(true);
+        composed = engine::RenderTexture::create(box.x1 - box.x0, box.y1 - box.y0);
+        if (!composed) {
+            bodySprite.reset();
+            expressionSprite.reset();
+            return;
+        }
+        layer->addChild(composed, depth);
+        composed->setOpacity(opacity);
+        if (replacing && type == 8 && state != STATE_IDLE && step > 0) {
+            const float frames = std::max(0.0f, (1 - progress) / step);
+            composed->runAction(engine::FadeTo::create(frames / 60.0f, state == STATE_APPEAR ? 255 : 0));
+        }
+    } else if (newCharacter) {
+        composed->stopAllActions();
+        composed->setOpacity(255);
+        // Added again, it is drawn over the other slots at its depth, like a new one.
+        const auto keep = composed;
+        composed->removeFromParent(false);
+        layer->addChild(keep, depth);
+    }
+    placeComposed(box);
+    composed->beginWithClear(0, 0, 0, 0);
+    const engine::Vec2 shift{static_cast<float>(box.x0), static_cast<float>(box.y0)};
+    for (auto* sprite : {bodySprite.get(), expressionSprite.get()}) {
+        if (!sprite) continue;
+        sprite->setPosition(sprite->getPosition() - shift);
+        composed->render(*sprite);
+    }
     composed->end();
     if (const auto& sprite = composed->getSprite()) {
         sprite->setBlendFunc(engine::BlendFunc::ALPHA_NON_PREMULTIPLIED);
@@ -152,16 +199,12 @@ void ChrCtrl::setImage(int character, int newSlot, int t) {
     step = steptbl[type];
     slot = newSlot;
     characterNumber = character;
-    if (!reuseComposed()) {
-        removeCh(false);
-        createComposed();
-    }
-    if (!composed) return;
-    composed->beginWithClear(0, 0, 0, 0);
+    if (!layer) return;
     bodySprite = standingSprite(contentPath(character, 1));
     if (!bodySprite) engine::logError("character " + std::to_string(character) + ": no body picture");
     expressionSprite = standingSprite(engine::FileUtils::instance().fullPathForFilename(kBaseOverlay));
-    compose();
+    compose(true);
+    if (!composed) return;
 
     if (type == 8) {
         composed->setOpacity(0);
@@ -177,19 +220,13 @@ void ChrCtrl::setExpression(int expression) {
     const std::string overlay = expression == 1
                                     ? engine::FileUtils::instance().fullPathForFilename(kBaseOverlay)
                                     : contentPath(characterNumber, expression);
+    if (!layer) return;
     expressionSprite = standingSprite(overlay);
     if (!expressionSprite)
         engine::logError("character " + std::to_string(characterNumber) + ": no picture for expression " +
                          std::to_string(expression));
-    if (composed) {
-        composed->beginWithClear(0, 0, 0, 0);
-    } else {
-        createComposed();
-        if (!composed) return;
-        composed->beginWithClear(0, 0, 0, 0);
-    }
     bodySprite = standingSprite(contentPath(characterNumber, 1));
-    compose();
+    compose(false);
 }
 
 void ChrCtrl::clearImage(int t, bool freeTextures) {

@@ -12,7 +12,7 @@ class Sprite;
 
 // One character slot of the story stage (0 left, 1 centre, 2 right): a body
 // picture with an expression laid over it, flattened once into a render
-// texture of the visible size. The interpreter polls `state` (0 idle,
+// texture the size of the figure's part of the visible area. The interpreter polls `state` (0 idle,
 // 1 appearing, 2 disappearing).
 class ChrCtrl {
 public:
@@ -66,16 +66,26 @@ public:
     std::shared_ptr<engine::Sprite> expressionSprite;
     const std::vector<std::string>* chList = nullptr;
 
+    // Full path of the picture of a character's expression (the body for 1
+    // and numbers outside 2..10); "" when the list names none.
+    std::string contentPath(int character, int expression) const;
+
 private:
     static int clampType(int type);
-    std::string contentPath(int character, int expression) const;
     // A sprite of `path` scaled to the visible width and standing on the
     // base line of the slot; null when the file cannot be read.
     std::shared_ptr<engine::Sprite> standingSprite(const std::string& path) const;
-    void createComposed();
-    // Readies the shown composed picture for a new character; false when
-    // there is none to reuse.
-    bool reuseComposed();
-    // Draws body and overlay into the composed picture and drops both.
-    void compose();
+    // Whole pixels of the layer, [x0, x1) x [y0, y1), y upward.
+    struct FigureBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    // What the body and overlay sprites cover of the visible area.
+    FigureBox figureBox() const;
+    // The composed picture is on the stage and has the size of `box`.
+    bool fits(const FigureBox& box) const;
+    void placeComposed(const FigureBox& box);
+    // Draws body and overlay into the composed picture (made or resized to
+    // their box) and drops both. `newCharacter`: a character appears (the
+    // picture goes on top of the other slots, at full opacity).
+    void compose(bool newCharacter);
 };

@@ -186,6 +186,26 @@ TEST_F(ChrCtrlTest, TexturesAreFreedOnlyWithTheFlag) {
     EXPECT_EQ(slot(1).expressionNumber, 0);
 }
 
+TEST_F(ChrCtrlTest, ShowingAPictureAlreadyOnStageDecodesNothing) {
+    auto& textures = engine::TextureCache::instance();
+    slot(1).setImage(1, 1, 0);
+    slot(1).setExpression(2);
+    const uint64_t decoded = textures.decodeCount();
+    // The same character in another slot, the faces swapped back and forth,
+    // the character shown again after leaving: all from the decoded pictures.
+    slot(0).setImage(1, 0, 0);
+    slot(0).setExpression(2);
+    slot(1).setExpression(1);
+    slot(1).setExpression(2);
+    slot(1).clearImage(0, false);
+    slot(1).setImage(1, 2, 1);
+    EXPECT_EQ(textures.decodeCount(), decoded);
+    EXPECT_TRUE(closeTo(pixel(175, 300), kRed));
+    // A character not shown yet is decoded once.
+    slot(2).setImage(2, 2, 0);
+    EXPECT_EQ(textures.decodeCount(), decoded + 1);
+}
+
 TEST_F(ChrCtrlTest, TheLatestSlotIsDrawnOnTop) {
     list_.push_back("blue01");
     writeImage("c001/images/chara/blue01.png", column(600, kBlue));
