@@ -797,6 +797,7 @@ void AdvGame::update(float dt) {
     switch (gamePhase) {
     case PHASE_RUN: script_exec(); break;
     case PHASE_PAGE_FEED:
+        readAhead();
         if (autoPlay) {
             if (msgCtrl.isTyping()) break;
             if (autoCount > 0) --autoCount;
@@ -848,6 +849,30 @@ void AdvGame::update(float dt) {
     if (gamePhase != PHASE_CONFIG && gamePhase != PHASE_BACKLOG) tickStage(dt);
     touchedLast = touched;
     touched = 0;
+}
+
+void AdvGame::readAhead() {
+    if (prefetchedPc != pc) {
+        prefetchedPc = pc;
+        std::vector<std::string> paths;
+        for (const auto& wanted : PicturePrefetch::scan(
+                 std::span(script.data(), static_cast<size_t>(scriptSize)), static_cast<size_t>(pc), chrId)) {
+            using Kind = PicturePrefetch::Wanted::Kind;
+            if (wanted.kind == Kind::Background)
+                paths.push_back(bgCtrl.existingPicture(wanted.number));
+            else if (wanted.kind == Kind::Character)
+                paths.push_back(chrCtrl[0].contentPath(wanted.number, 1));
+            // A new character shows the base expression's packaged overlay.
+            if (wanted.kind == Kind::Character || (wanted.kind == Kind::Expression && wanted.number == 1))
+                paths.push_back(engine::FileUtils::instance().fullPathForFilename(ChrCtrl::kBaseOverlay));
+            else if (wanted.kind == Kind::Expression)
+                paths.push_back(chrCtrl[0].contentPath(wanted.character, wanted.number));
+        }
+        prefetch.start(std::move(paths));
+    } else if (!msgCtrl.isTyping()) {
+        // One picture a frame, once the text stands still.
+        prefetch.step();
+    }
 }
 
 // Every controller's per-frame tick, in the stage's fixed order.

@@ -8,6 +8,7 @@
 #include "src/story/FadeCtrl.h"
 #include "src/story/IntStack.h"
 #include "src/story/MsgCtrl.h"
+#include "src/story/PicturePrefetch.h"
 #include "src/story/Select1.h"
 #include "src/story/Select3.h"
 #include "src/story/SpotCtrl.h"
@@ -258,6 +259,8 @@ public:
     IntStack callStack{16};
     IntStack valueStack{32};
     IntStack phaseStack{10};
+    PicturePrefetch prefetch;
+    int prefetchedPc = -1; // the page wait whose pictures were listed
     // The stage controllers (background, characters, effects); the
     // interpreter polls their states and ticks them every frame.
     BgCtrl bgCtrl;
@@ -293,6 +296,8 @@ private:
     void resetState();
     void prepareStage();
     void tickStage(float dt);
+    // During a page wait: decodes what the following instructions show.
+    void readAhead();
     void buildStoryUi();
     void createNameLabel();
     void installTouchListener();

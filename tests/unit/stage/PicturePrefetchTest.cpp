@@ -1,0 +1,140 @@
+// Reading ahead of a page wait: which pictures the following instructions
+// show, and that showing them after the wait decodes nothing.
+#include "src/story/PicturePrefetch.h"
+#include "StageTestSupport.h"
+#include "src/story/AdvGame.h"
+#include "tools/scenario/ScenarioAssembler.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using Wanted = PicturePrefetch::Wanted;
+using Kind = Wanted::Kind;
+
+std::vector<uint8_t> assembled(const std::string& source) {
+    auto result = scenario::assemble(source, {});
+    EXPECT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0].toString());
+    return result.bytes;
+}
+
+TEST(PicturePrefetchScan, ListsThePicturesOfTheStraightRunAfterTheWait) {
+    struct Case {
+        const char* script; // runs from its first instruction
+        std::vector<Wanted> wanted;
+    };
+    const std::vector<int> empty{0, 0, 0};
+    const Case cases[] = {
+        {" DRB 3, 0, 0, 0\n DRC 2, 1, 0\n EXP 4, 1\n END\n",
+         {{Kind::Background, 3, 0}, {Kind::Character, 2, 2}, {Kind::Expression, 4, 2}}},
+        // Text, sound and waits do not end the run; the next page does.
+        {" TEXT \"a\"\n SEON 1, 0\n WAIT 10, 0\n GWAIT\n DRB 1, 0, 0, 0\n PF\n DRB 2, 0, 0, 0\n END\n",
+         {{Kind::Background, 1, 0}}},
+        // A jump, a call or a choice may lead anywhere.
+        {" DRB 1, 0, 0, 0\n GOTO there\n DRB 2, 0, 0, 0\nthere:\n END\n", {{Kind::Background, 1, 0}}},
+        {" PUSH1\n IF there\n DRB 2, 0, 0, 0\nthere:\n END\n", {}},
+        {" SELECT 2, \"a\", \"b\", \"\", \"\"\n DRB 2, 0, 0, 0\n END\n", {}},
+        // An expression needs a character in its slot; an erased slot has none.
+        {" EXP 3, 0\n DRC 5, 0, 0\n EXP 3, 0\n ERC 0, 0\n EXP 4, 0\n ERC -1, 0\n EXP 4, 1\n END\n",
+         {{Kind::Character, 5, 5}, {Kind::Expression, 3, 5}}},
+        {" DRC 1, 7, 0\n EXP 2, 9\n END\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto code = assembled(c.script);
+        EXPECT_EQ(PicturePrefetch::scan(code, AdvGame::kCodeStart, empty), c.wanted);
+    }
+}
+
+TEST(PicturePrefetchScan, TheSlotsOnStageNameTheExpressionsCharacters) {
+    const auto code = assembled(" EXP 3, 2\n EXP 3, 0\n END\n");
+    const std::vector<int> slots{0, 0, 7};
+    EXPECT_EQ(PicturePrefetch::scan(code, AdvGame::kCodeStart, slots),
+              (std::vector<Wanted>{Wanted{Kind::Expression, 3, 7}}));
+}
+
+TEST(PicturePrefetchScan, CutOffOrUnknownCodeEndsTheRun) {
+    auto code = assembled(" DRB 1, 0, 0, 0\n DRB 2, 0, 0, 0\n END\n");
+    const std::vector<int> empty{0, 0, 0};
+    // The second DRB loses its last operand byte.
+    const size_t secondEnd = AdvGame::kCodeStart + 2 * 8;
+    std::vector<uint8_t> cut(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(secondEnd - 1));
+    EXPECT_EQ(PicturePrefetch::scan(cut, AdvGame::kCodeStart, empty),
+              (std::vector<Wanted>{Wanted{Kind::Background, 1, 0}}));
+    code[AdvGame::kCodeStart + 8] = 250; // no handler
+    EXPECT_EQ(PicturePrefetch::scan(code, AdvGame::kCodeStart, empty),
+              (std::vector<Wanted>{Wanted{Kind::Background, 1, 0}}));
+    EXPECT_TRUE(PicturePrefetch::scan(code, code.size() + 5, empty).empty());
+    EXPECT_TRUE(PicturePrefetch::scan({}, 0, empty).empty());
+}
+
+class PicturePrefetchTest : public StageTest {
+protected:
+    void SetUp() override {
+        StageTest::SetUp();
+        engine::TextureCache::instance().removeAllTextures();
+        writePicture("c001/images/bg/room.png", 750, 1334, kRed);
+        writePicture("c001/images/bg/park.png", 750, 1334, kBlue);
+        writePicture("c001/images/chara/ren01.png", 750, 600, kGreen);
+        writePicture("c001/images/chara/rensm.png", 750, 600, kWhite);
+        writePicture("images/common/bg_trans01.png", 4, 4, engine::Color4B::TRANSPARENT);
+        std::filesystem::create_directories(cache() + "c001/text");
+        std::ofstream(cache() + "c001/text/bglist.txt") << "\nroom\npark\n";
+        std::ofstream(cache() + "c001/text/chlist.txt") << "\nren01\n";
+        game_.setImgListFile(cache() + "c001/text/bglist.txt", cache() + "c001/text/chlist.txt");
+        game_.prepare(scene_.get(), AdvGame::KIND_CHAPTER);
+    }
+
+    void frame() {
+        host_->step(1);
+        game_.update(kFrame);
+    }
+
+    AdvGame game_;
+};
+
+TEST_F(PicturePrefetchTest, PicturesAfterAPageAreDecodedDuringItsWait) {
+    auto& textures = engine::TextureCache::instance();
+    game_.loadScriptBuffer(assembled(" DRB 1, 0, 0, 0\n TEXT \"a\"\n PF\n DRB 2, 0, 0, 0\n DRC 1, 1, 0\n"
+                                     " EXP 2, 1\n GWAIT\n END\n"));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ASSERT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
+    // The reader takes a while: the decodes end meanwhile.
+    const std::string wanted[] = {cache() + "c001/images/bg/park.png", cache() + "c001/images/chara/ren01.png",
+                                  cache() + "c001/images/chara/rensm.png"};
+    auto allCached = [&] {
+        for (const auto& path : wanted)
+            if (!textures.getTextureForKey(path)) return false;
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!allCached() && std::chrono::steady_clock::now() < deadline) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(allCached());
+    EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED) << "the page still waits";
+
+    const uint64_t decoded = textures.decodeCount();
+    game_.touched = 1;
+    for (int i = 0; i < 30 && game_.gamePhase != AdvGame::PHASE_END; ++i)
+        frame();
+    EXPECT_EQ(game_.bgId, 2);
+    EXPECT_EQ(game_.chrId[1], 1);
+    EXPECT_EQ(textures.decodeCount(), decoded) << "the pictures shown after the page were decoded already";
+    EXPECT_TRUE(closeTo(pixel(375, 300), kWhite)) << "the face over the body";
+    EXPECT_TRUE(closeTo(pixel(375, 1000), kBlue)) << "the second background";
+}
+
+TEST_F(PicturePrefetchTest, AMissingPictureIsLeftToTheShowing) {
+    game_.loadScriptBuffer(assembled(" TEXT \"a\"\n PF\n DRB 9, 0, 0, 0\n EXP 3, 1\n END\n"));
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
+    EXPECT_EQ(engine::TextureCache::instance().decodingCount(), 0u);
+}
+
+} // namespace
