@@ -109,7 +109,7 @@ void LoadingScene::build() {
 
     life_.send(
         [this] { NetAPI::getDataVersion(life_.bind([this](ReceiveData* data) { onDataVersion(data); })); });
-    startWarmUpPage();
+    // The warm-up page starts in update(), once the first frame is shown.
 }
 
 void LoadingScene::startWarmUpPage() {
@@ -187,6 +187,12 @@ void LoadingScene::onDataVersion(ReceiveData* data) {
 
 void LoadingScene::update(float dt) {
     AppUtil::update(dt);
+    // Loading the browser engine takes a good part of a second: the scene's
+    // first frame (drawn after its first update) reaches the screen before it.
+    if (!warmUpStarted_ && ++updates_ > 1) {
+        warmUpStarted_ = true;
+        startWarmUpPage();
+    }
     pageWait_.tick(dt);
     switch (step_) {
     case kStepVersionReceived: step_ = kStepDelay; break;
@@ -195,7 +201,7 @@ void LoadingScene::update(float dt) {
         checkFunc();
         break;
     case kStepFinished:
-        if (pageWait_.settled()) {
+        if (warmUpStarted_ && pageWait_.settled()) {
             leave();
         }
         break;

@@ -83,6 +83,8 @@ public:
     std::string firstLabelText() const;
     std::string secondLabelText() const;
     const PageWait& pageWait() const { return pageWait_; }
+    // The warm-up page (and with it the browser engine) was asked for.
+    bool warmUpStarted() const { return warmUpStarted_; }
     engine::Node* loadIcon() const { return loadIcon_.get(); }
 
     // The process-wide retry counter of the start-up update.
@@ -113,5 +115,7 @@ private:
     std::shared_ptr<engine::Node> loadIcon_;
     std::shared_ptr<engine::WebView> webView_;
     PageWait pageWait_;
+    bool warmUpStarted_ = false;
+    int updates_ = 0;
     ContentUpdate update_;
 };

@@ -67,6 +67,18 @@ TEST_F(LoadingSceneTest, AFreshInstallDownloadsTheSharedContentThenGoesToTheTitl
     EXPECT_TRUE(conditions_.empty());
 }
 
+TEST_F(LoadingSceneTest, TheWarmUpPageWaitsForTheFirstFrame) {
+    publish("v1", sharedContent());
+    auto scene = start();
+    EXPECT_FALSE(scene->warmUpStarted()) << "nothing of the browser engine before the scene is shown";
+    host_->step(1);
+    EXPECT_FALSE(scene->warmUpStarted()) << "the first frame is drawn first";
+    host_->step(1);
+    EXPECT_TRUE(scene->warmUpStarted());
+    ASSERT_TRUE(stepUntil([&] { return left(scene); }));
+    EXPECT_EQ(changes_, std::vector<int>{GlobalData::PHASE_TITLE});
+}
+
 TEST_F(LoadingSceneTest, ASecondStartDownloadsNothingAndKeepsTheAgreementVersion) {
     publish("v1", sharedContent());
     auto first = start();
