@@ -281,11 +281,21 @@ TEST_F(ContentUpdateE2E, AnUpdateCutOffHalfWayEndsCompleteOnTheNextStart) {
     EXPECT_EQ(setting("agreement_file_version"), 1);
 }
 
-TEST_F(ContentUpdateE2E, AMaintenanceSwitchShowsItsPageOverTheScene) {
-    // The page's "flwk:exit" link needs a pointer on the page, which the
-    // headless host does not route; the unit tests press it.
-    auto result = run("--data-dir data --trace trace.jsonl --start 5 --title 1 --frames 400 "
-                      "--switch LoadingScene+3:maintenance=on --screenshot 390:page.png");
+// A first start brings the content up to date, so that the next one asks
+// the server its first question within a few frames, however large the
+// content has grown.
+class MaintenanceE2E : public ContentUpdateE2E {
+protected:
+    void SetUp() override {
+        ContentUpdateE2E::SetUp();
+        auto first = run("--data-dir data --trace first.jsonl --until TitleScene --frames 6000");
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+    }
+};
+
+TEST_F(MaintenanceE2E, AMaintenanceSwitchShowsItsPageOverTheScene) {
+    auto result = run("--data-dir data --trace trace.jsonl --start 5 --title 1 --frames 120 "
+                      "--switch 1:maintenance=on --screenshot 100:page.png");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     auto lines = traceLines(dir_ / "trace.jsonl");
     const long condition = frameOf(lines, "\"condition\":3");
@@ -295,7 +305,7 @@ TEST_F(ContentUpdateE2E, AMaintenanceSwitchShowsItsPageOverTheScene) {
     EXPECT_GE(page, condition);
     EXPECT_GE(frameOf(lines, "/Index/maintenance\",\"ok\":true"), page);
     EXPECT_EQ(countContaining(lines, "\"box\""), 0) << "no box: the page says it";
-    EXPECT_GE(frameOf(lines, "\"end\":0"), 400) << "the app waits on the page";
+    EXPECT_GE(frameOf(lines, "\"end\":0"), 120) << "the app waits on the page";
     // The page's light background covers the whole screen, the scene's labels included.
     auto shot = engine::Image::load((dir_ / "page.png").string());
     ASSERT_TRUE(shot);
@@ -309,6 +319,30 @@ TEST_F(ContentUpdateE2E, AMaintenanceSwitchShowsItsPageOverTheScene) {
         whiteOfTheLabel += (p.r > 250 && p.g > 250 && p.b > 250) ? 1 : 0;
     }
     EXPECT_EQ(whiteOfTheLabel, 0);
+}
+
+// The page's own button asks for "flwk:exit": the app ends normally. Taps
+// go down the middle of the page from under its text; those that miss the
+// button land on the page's background and do nothing.
+TEST_F(MaintenanceE2E, TheMaintenancePagesExitButtonEndsTheApp) {
+    std::string taps;
+    for (int i = 0; i < 12; ++i)
+        taps += " --touch " + std::to_string(60 + 10 * i) + ":375," + std::to_string(1334 - 300 - 30 * i);
+    auto result = run("--data-dir data --trace trace.jsonl --start 5 --title 1 --frames 300 "
+                      "--switch 1:maintenance=on" +
+                      taps);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    auto lines = traceLines(dir_ / "trace.jsonl");
+    const long page = frameOf(lines, "/Index/maintenance\",\"ok\":true");
+    ASSERT_GE(page, 0) << result.err;
+    ASSERT_LT(page, 60) << "the page must be up before the first tap";
+    const long exit = frameOf(lines, "\"web\":\"flwk:exit\",\"allowed\":false");
+    ASSERT_GE(exit, 60) << "no tap reached the button";
+    EXPECT_EQ(countContaining(lines, "\"web\":\"flwk:exit\""), 1);
+    const long end = frameOf(lines, "\"end\":0");
+    EXPECT_GE(end, exit);
+    EXPECT_LT(end, 300) << "the app ended before the cap";
+    EXPECT_EQ(countContaining(lines, "\"box\""), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "SceneFixture.h"
 
 #include "app/AppDelegate.h"
+#include "engine/core/Trace.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/core/TransitionSlideIn.h"
 #include "engine/render/ColorLayer.h"
@@ -12,6 +13,7 @@
 #include "src/platform/PlatformUtil.h"
 #include "src/platform/ServiceSettings.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -206,27 +208,58 @@ TEST_F(AppFrameTest, OneConditionAtATime) {
     EXPECT_EQ(host_->services().dialogs().size(), 2u) << "released: the next condition is heard";
 }
 
-TEST_F(AppFrameTest, MaintenanceStopsTheMusicAndHoldsTheGuard) {
-    runPlainScene(GlobalData::PHASE_MY_PAGE);
-    audio_->clearCalls();
-    ServerConditionHandler::handle(NetAPI::kConditionMaintenance);
-    host_->step(1);
-    EXPECT_TRUE(called(Call::StopMusic));
-    EXPECT_EQ(host_->services().openDialogs(), 0u) << "no box: the page says it";
-    EXPECT_EQ(ServerConditionHandler::state(), ServerConditionHandler::State::Maintenance);
-    ServerConditionHandler::handle(NetAPI::kConditionNoConnection);
-    host_->step(1);
-    EXPECT_EQ(host_->services().openDialogs(), 0u) << "held until the app ends";
+// Code 3 in the loading phase and in the my page: no box, the music stops,
+// the shared page is laid over the whole screen of the running scene (even
+// when it still hangs under a node of a scene that went) and asks for the
+// server's maintenance page; the guard holds until "flwk:exit" ends the app.
+TEST_F(AppFrameTest, MaintenanceShowsThePageAndHoldsTheGuardUntilExit) {
+    for (int phase : {GlobalData::PHASE_LOADING, GlobalData::PHASE_MY_PAGE}) {
+        SCOPED_TRACE("phase " + std::to_string(phase));
+        host_.reset();
+        host_ = std::make_unique<engine::HeadlessHost>();
+        host_->director().reset();
+        ServerConditionHandler::reset();
+        std::vector<std::string> asked;
+        engine::Trace::setSink([&](const engine::TraceEvent& event) {
+            if (event.kind() == "web") asked.push_back(event.fields().front().second);
+        });
+        auto scene = runPlainScene(phase);
+        auto view = WebViewFactory::create();
+        auto formerScene = engine::Node::create(); // what a scene that went leaves behind
+        if (view) {
+            view->removeFromParent();
+            formerScene->addChild(view);
+        }
+        audio_->clearCalls();
 
-    auto view = WebViewFactory::create();
-    if (!view) {
-        GTEST_SKIP() << "no web view in this build: the page's commands are not reachable";
+        ServerConditionHandler::handle(NetAPI::kConditionMaintenance);
+        host_->step(1);
+        EXPECT_TRUE(called(Call::StopMusic));
+        EXPECT_EQ(host_->services().openDialogs(), 0u) << "no box: the page says it";
+        EXPECT_EQ(ServerConditionHandler::state(), ServerConditionHandler::State::Maintenance);
+        ServerConditionHandler::handle(NetAPI::kConditionNoConnection);
+        host_->step(1);
+        EXPECT_EQ(host_->services().openDialogs(), 0u) << "held until the app ends";
+        engine::Trace::setSink(nullptr);
+        if (!view) {
+            GTEST_SKIP() << "no web view in this build: the page's commands are not reachable";
+        }
+
+        EXPECT_EQ(view->getParent(), scene.get()) << "the page is on the running scene";
+        const auto visible = host_->director().getVisibleSize();
+        EXPECT_FLOAT_EQ(view->getContentSize().width, visible.width);
+        EXPECT_FLOAT_EQ(view->getContentSize().height, visible.height);
+        EXPECT_FLOAT_EQ(view->getPosition().x, host_->director().getVisibleOrigin().x + visible.width / 2);
+        EXPECT_FALSE(view->isVisible()) << "shown once the page has loaded";
+        const std::string address = Config::appUrl + ServerConditionHandler::kMaintenancePath;
+        EXPECT_NE(std::find(asked.begin(), asked.end(), engine::TraceEvent::quote(address)), asked.end());
+
+        EXPECT_TRUE(ServerConditionHandler::onMaintenanceShouldStart(*view, "http://127.0.0.1:9/other"));
+        EXPECT_FALSE(host_->director().isEndRequested());
+        EXPECT_FALSE(ServerConditionHandler::onMaintenanceShouldStart(*view, "flwk:exit"));
+        EXPECT_TRUE(host_->director().isEndRequested());
+        view->removeFromParent();
     }
-    EXPECT_EQ(view->getParent(), host_->director().getRunningScene()) << "the page is on the running scene";
-    EXPECT_TRUE(ServerConditionHandler::onMaintenanceShouldStart(*view, "http://127.0.0.1:9/other"));
-    EXPECT_FALSE(host_->director().isEndRequested());
-    EXPECT_FALSE(ServerConditionHandler::onMaintenanceShouldStart(*view, "flwk:exit"));
-    EXPECT_TRUE(host_->director().isEndRequested());
 }
 
 TEST_F(AppFrameTest, TheReturnSequenceByPhase) {
