@@ -297,6 +297,42 @@ TEST_F(MyPageSceneTest, ContinueResumesTheCharactersLatestChapter) {
     EXPECT_EQ(data.characterId, 1);
 }
 
+TEST_F(MyPageSceneTest, ARecordOfARouteTheChapterLacksResumesOnTheFirstTab) {
+    regular();
+    addChapterInfo(3, 5, 0, 1);
+    GlobalData::getGlobalData()->setCharacterId(1);
+    auto scene = startIdle();
+    EXPECT_EQ(scene->getContinueChapterId(), 3);
+    EXPECT_EQ(scene->getContinueRoute(), 5);
+    EXPECT_EQ(textOf(*scene, "label_last_chapter1"), "") << "the route has no name";
+    scene->press("bt_continue");
+    EXPECT_EQ(changes_, std::vector<int>{GlobalData::PHASE_STORY_PLAY});
+    EXPECT_EQ(GlobalData::getGlobalData()->branchNo, 6);
+    EXPECT_EQ(GlobalData::getGlobalData()->storyMapTabNo, 1);
+}
+
+TEST_F(MyPageSceneTest, ACharacterWithoutAStartChapterOffersNoContinue) {
+    regular();
+    // Kai has a record of a chapter the master data lacks, and start chapter 0.
+    addChapterInfo(40, 0, 0, 0);
+    GlobalData::getGlobalData()->chapterMap[39] = [] {
+        Chapter unknown;
+        unknown.chapter_id = 40;
+        unknown.character_id = 3;
+        return unknown;
+    }();
+    GlobalData::getGlobalData()->setCharacterId(3);
+    auto scene = startIdle();
+    const size_t chapters = GlobalData::getGlobalData()->chapterMap.size();
+    auto* button = node<engine::ui::Widget>(*scene, "bt_continue");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled()) << "open chapters, but nothing to start";
+    scene->press("bt_continue");
+    EXPECT_TRUE(changes_.empty());
+    EXPECT_EQ(scene->getState(), MyPageScene::STATE_IDLE);
+    EXPECT_EQ(GlobalData::getGlobalData()->chapterMap.size(), chapters) << "nothing inserted";
+}
+
 TEST_F(MyPageSceneTest, TheDemoCarouselWrapsAndItsComingSoonPageOffersNothing) {
     regular();
     addChapterInfo(2, 0, 0, 0);
