@@ -55,7 +55,8 @@ void WebViewScene::build() {
     auto icon = engine::LayoutLoader::load(kLoadIconLayout);
     if (icon) {
         loadIcon_ = icon.root;
-        addChild(loadIcon_, 1);
+        // Under the page, which is added later at the same depth: it shows until the page does.
+        addChild(loadIcon_, 0);
         icon.timeline->play(0, true);
     } else {
         engine::logWarning(icon.error.toString());
