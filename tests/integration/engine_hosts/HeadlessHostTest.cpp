@@ -9,6 +9,7 @@
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/HostServices.h"
+#include "engine/core/InputInterceptor.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/ColorLayer.h"
@@ -61,6 +62,45 @@ TEST_F(HeadlessHostTest, ScriptedTouchesArriveOnTheirFrames) {
     EXPECT_EQ(host.step(10), 10);
     EXPECT_EQ(log, (std::vector<std::string>{"3 began 10,20", "4 moved 15,20", "6 ended 30,20", "8 began 5,5",
                                              "9 ended 5,5"}));
+}
+
+// Stands for a page: takes presses inside its box (x below 100) and keeps the rest of that touch.
+class PagePointer : public InputInterceptor {
+public:
+    PagePointer() { InputInterceptor::add(this); }
+    ~PagePointer() override { InputInterceptor::remove(this); }
+    bool interceptMouseButton(Vec2 p, int button, bool pressed) override {
+        if (pressed && p.x >= 100) return false;
+        seen.push_back(std::string(pressed ? "press " : "release ") + std::to_string(static_cast<int>(p.x)) +
+                       " button " + std::to_string(button));
+        return true;
+    }
+    bool interceptMouseMove(Vec2 p) override {
+        seen.push_back("move " + std::to_string(static_cast<int>(p.x)));
+        return true;
+    }
+    bool interceptWheel(Vec2, float, float) override { return false; }
+    bool interceptKey(int, bool, unsigned) override { return false; }
+    bool interceptText(const std::string&) override { return false; }
+    std::vector<std::string> seen;
+};
+
+TEST_F(HeadlessHostTest, ScriptedFirstFingerIsThePointerOnAPage) {
+    PagePointer page;
+    std::string error;
+    // On the page and dragged off it; beside the page; a second finger on the page.
+    auto script = InputScript::parse("2 began 10 20\n3 moved 150 20\n4 ended 150 20\n6 tap 120 5\n"
+                                     "8 began 10 5 1\n9 ended 10 5 1\n",
+                                     &error);
+    ASSERT_TRUE(script) << error;
+    host.addEvents(*script);
+    host.step(10);
+    EXPECT_EQ(page.seen, (std::vector<std::string>{"press 10 button 1", "move 150", "release 150 button 1"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"6 began 120,5", "7 ended 120,5", "8 began 10,5", "9 ended 10,5"}));
+    // Called directly, touches are the game's.
+    host.touchBegan({10, 20});
+    EXPECT_EQ(page.seen.size(), 3u);
 }
 
 TEST_F(HeadlessHostTest, KeysAndTextFromTheScript) {
