@@ -1,7 +1,6 @@
 #include "src/scenes/MyPageScene.h"
 
 #include "engine/core/Director.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/render/Label.h"
@@ -314,20 +313,9 @@ void MyPageScene::buildCarousel() {
 }
 
 void MyPageScene::buildGuard() {
-    guard_ = engine::Node::create();
     if (charactersView_) {
-        guard_->setContentSize(charactersView_->getViewSize());
-        guard_->setPosition(charactersView_->getPosition());
+        guard_.build(*this, *charactersView_, kGuardDepth);
     }
-    addChild(guard_, kGuardDepth);
-    guardListener_ = engine::EventListenerTouchOneByOne::create();
-    guardListener_->setSwallowTouches(true);
-    guardListener_->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
-        const engine::Vec2 at = guard_->convertToNodeSpace(touch->getLocation());
-        const engine::Size& size = guard_->getContentSize();
-        const bool inside = at.x >= 0 && at.y >= 0 && at.x <= size.width && at.y <= size.height;
-        return !inside;
-    };
 }
 
 void MyPageScene::wireButtons() {
@@ -375,15 +363,14 @@ void MyPageScene::onButtonTouched(engine::ui::Widget* button, engine::ui::Widget
 
 void MyPageScene::onEnter() {
     engine::Scene::onEnter();
-    engine::Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(guardListener_,
-                                                                                             guard_.get());
+    guard_.listen();
     scheduleUpdate();
 }
 
 void MyPageScene::onExit() {
     life_.end();
     unscheduleUpdate();
-    engine::Director::instance().getEventDispatcher().removeEventListener(guardListener_);
+    guard_.stopListening();
     engine::Scene::onExit();
 }
 

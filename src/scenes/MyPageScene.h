@@ -4,6 +4,7 @@
 #include "engine/ui/Widget.h"
 #include "src/scenes/MyPageRules.h"
 #include "src/scenes/SceneLife.h"
+#include "src/scenes/ScrollGuard.h"
 #include "src/scenes/SearchPathLease.h"
 
 #include <functional>
@@ -12,7 +13,6 @@
 #include <vector>
 
 namespace engine {
-class EventListenerTouchOneByOne;
 namespace ui {
 class Button;
 class PageView;
@@ -176,8 +176,7 @@ private:
     std::shared_ptr<ScrollBarView> eventsBar_;
     std::shared_ptr<engine::ui::PageView> pageView_;
     std::shared_ptr<InputBlockLayer> inputBlock_;
-    std::shared_ptr<engine::Node> guard_;
-    std::shared_ptr<engine::EventListenerTouchOneByOne> guardListener_;
+    ScrollGuard guard_;
     SearchPathLease searchPath_;
     SceneLife life_;
 };

@@ -177,5 +177,5 @@ void NameChangeLayer::onExit() {
     if (editBox_) {
         editBox_->setDelegate(nullptr);
     }
-    ZoomDialogLayer::onExit();
+    ModalDialogLayer::onExit();
 }

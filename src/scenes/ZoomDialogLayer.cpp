@@ -1,18 +1,13 @@
 #include "src/scenes/ZoomDialogLayer.h"
 
-#include "engine/core/Actions.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventListenerKeyboard.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/render/ColorLayer.h"
 #include "src/story/StageProgress.h"
 
+#include <functional>
+
 namespace {
 constexpr engine::Color4B kDimColor{0, 0, 0, 192};
-}
-
-ZoomDialogLayer::~ZoomDialogLayer() {
-    removeListeners();
 }
 
 void ZoomDialogLayer::open(std::shared_ptr<engine::Node> root) {
@@ -23,7 +18,7 @@ void ZoomDialogLayer::open(std::shared_ptr<engine::Node> root) {
     addChild(dim_, -1);
     root_ = root ? std::move(root) : engine::Node::create();
     addChild(root_, 0);
-    runScale(true);
+    growIn(*root_);
     installListeners();
     state_ = STATE_OPENING;
     progress_ = 0;
@@ -39,50 +34,9 @@ bool ZoomDialogLayer::close(int result) {
     result_ = result;
     progress_ = 0;
     step_ = stage_progress::stepForFrames(kCloseFrames);
-    runScale(false);
+    root_->setScale(1);
+    shrinkOut(*root_);
     return true;
-}
-
-void ZoomDialogLayer::runScale(bool opening) {
-    const engine::Size visible = engine::Director::instance().getVisibleSize();
-    const engine::Vec2 centre(visible.width / 2, visible.height / 2);
-    root_->stopAllActions();
-    if (opening) {
-        root_->setScale(0);
-        root_->setPosition(centre);
-        root_->runAction(engine::Spawn::create(engine::ScaleTo::create(kScaleSeconds, 1.0f),
-                                               engine::MoveTo::create(kScaleSeconds, engine::Vec2())));
-    } else {
-        root_->setScale(1);
-        root_->runAction(engine::Spawn::create(engine::ScaleTo::create(kScaleSeconds, 0.0f),
-                                               engine::MoveTo::create(kScaleSeconds, centre)));
-    }
-}
-
-void ZoomDialogLayer::installListeners() {
-    removeListeners();
-    auto& dispatcher = engine::Director::instance().getEventDispatcher();
-    touchListener_ = engine::EventListenerTouchOneByOne::create();
-    touchListener_->setSwallowTouches(true);
-    touchListener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
-    dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
-    keyListener_ = engine::EventListenerKeyboard::create();
-    keyListener_->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
-        if (key == engine::KeyCode::Back && state_ == STATE_IDLE) {
-            onBackKey();
-        }
-    };
-    dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
-}
-
-void ZoomDialogLayer::removeListeners() {
-    if (engine::Director::isAlive()) {
-        auto& dispatcher = engine::Director::instance().getEventDispatcher();
-        if (touchListener_) dispatcher.removeEventListener(touchListener_);
-        if (keyListener_) dispatcher.removeEventListener(keyListener_);
-    }
-    touchListener_.reset();
-    keyListener_.reset();
 }
 
 void ZoomDialogLayer::update(float) {
@@ -107,15 +61,6 @@ void ZoomDialogLayer::update(float) {
 
 void ZoomDialogLayer::finishClosing() {
     state_ = STATE_CLOSED;
-    unscheduleUpdate();
-    removeListeners();
-    // The report may drop the opener's reference; stay alive until out of the tree.
-    const auto self = sharedFromThis();
-    onClosed(result_);
-    removeFromParent();
-}
-
-void ZoomDialogLayer::onExit() {
-    removeListeners();
-    engine::Layer::onExit();
+    std::function<void(int)> report = [this](int result) { onClosed(result); };
+    finish(report, result_);
 }
