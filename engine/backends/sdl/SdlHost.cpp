@@ -56,6 +56,7 @@ SdlHost::~SdlHost() {
     }
     if (services_ && &HostServices::current() == services_.get()) HostServices::install(nullptr);
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+    if (gpuFrame_) SDL_DestroyTexture(gpuFrame_);
     renderer_.reset();
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -133,6 +134,15 @@ void SdlHost::updateFrameSize() {
         if (sdlRenderer_)
             frameTexture_ =
                 SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    }
+    if (!useSoftware_ && sdlRenderer_ && SDL_RenderTargetSupported(sdlRenderer_) &&
+        (gpuFrameWidth_ != w || gpuFrameHeight_ != h)) {
+        if (gpuFrame_) SDL_DestroyTexture(gpuFrame_);
+        gpuFrame_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        gpuFrameWidth_ = gpuFrame_ ? w : 0;
+        gpuFrameHeight_ = gpuFrame_ ? h : 0;
+        // Shown as it is: its alpha is the frame's coverage, not a see-through.
+        if (gpuFrame_) SDL_SetTextureBlendMode(gpuFrame_, SDL_BLENDMODE_NONE);
     }
 }
 
@@ -250,9 +260,11 @@ void SdlHost::updateBackground() {
 
 // Only what changed since the last frame is drawn (IncrementalFrame); an
 // unchanged frame is neither drawn nor presented. Frames drawn in memory keep
-// their pixels, so a change is drawn and sent on in its boxes alone; the
-// GPU's back buffer is lost at each present, so there a changed frame is
-// drawn whole.
+// their pixels, so a change is drawn and sent on in its boxes alone. The
+// GPU's back buffer is lost at each present, so the GPU draws into a target
+// texture that keeps the frame, in the changed boxes, and copies it whole to
+// the screen (one quad); without target textures a changed frame is drawn
+// whole.
 bool SdlHost::present() {
     if (useSoftware_ && windowSurface_) {
         if (!presentToSurface()) return false;
@@ -266,6 +278,12 @@ bool SdlHost::present() {
         }
         // The frame covers the whole output: no clear needed.
         SDL_RenderCopy(sdlRenderer_, frameTexture_, nullptr, nullptr);
+        SDL_RenderPresent(sdlRenderer_);
+    } else if (gpuFrame_ && SDL_SetRenderTarget(sdlRenderer_, gpuFrame_) == 0) {
+        lastDrawn_ = incremental_.draw(director(), *renderer_).drawn;
+        SDL_SetRenderTarget(sdlRenderer_, nullptr);
+        if (lastDrawn_ == IncrementalFrame::Drawn::Nothing) return false;
+        SDL_RenderCopy(sdlRenderer_, gpuFrame_, nullptr, nullptr);
         SDL_RenderPresent(sdlRenderer_);
     } else {
         lastDrawn_ = incremental_.draw(director(), *renderer_, false).drawn;
@@ -323,6 +341,17 @@ Image SdlHost::capture() {
         logError(std::string("cannot read the frame back: ") + SDL_GetError());
         return {};
     }
+    return image;
+}
+
+Image SdlHost::shownFrame() {
+    if (useSoftware_) return frame_;
+    if (!gpuFrame_ || SDL_SetRenderTarget(sdlRenderer_, gpuFrame_) != 0) return {};
+    Image image(gpuFrameWidth_, gpuFrameHeight_);
+    const int read =
+        SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.data(), image.width() * 4);
+    SDL_SetRenderTarget(sdlRenderer_, nullptr);
+    if (read != 0) return {};
     return image;
 }
 

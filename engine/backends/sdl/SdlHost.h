@@ -58,6 +58,10 @@ public:
     // Draws the running scene as the next frame would and reads the pixels
     // back (tests compare them with the headless host's).
     Image capture();
+    // The kept frame as the last present left it, read back without drawing
+    // (tests of what the changed boxes built up); empty when the GPU keeps
+    // no frame.
+    Image shownFrame();
 
     Director& director() { return Director::instance(); }
     SDL_Window* window() const { return window_; }
@@ -98,6 +102,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* frameTexture_ = nullptr;
+    // The GPU's kept frame (a target texture), drawn in its changed boxes.
+    SDL_Texture* gpuFrame_ = nullptr;
+    int gpuFrameWidth_ = 0;
+    int gpuFrameHeight_ = 0;
     // Software frames go into the window's own surface (no SDL renderer).
     bool windowSurface_ = false;
     const SDL_Surface* shownSurface_ = nullptr;

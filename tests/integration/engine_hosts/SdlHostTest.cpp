@@ -12,7 +12,6 @@
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Scene.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/SoftwareRenderer.h"
 #include "engine/render/Sprite.h"
 
 using namespace engine;
@@ -250,7 +249,7 @@ TEST(SdlHost, OnlyChangedFramesAreDrawnAndExposeOrResizeRedrawsAll) {
 
         sprite->setPosition(380, 660);
         ASSERT_TRUE(host.runFrame());
-        EXPECT_EQ(host.lastDrawn(), software ? Drawn::Part : Drawn::All);
+        EXPECT_EQ(host.lastDrawn(), Drawn::Part) << "the kept frame is drawn in the changed box";
         EXPECT_EQ(host.frameStats().presented(), 2u);
 
         pushWindowEvent(host.window(), SDL_WINDOWEVENT_EXPOSED);
@@ -289,32 +288,40 @@ bool sameColours(const Image& a, const Image& b) {
 }
 } // namespace
 
-TEST(SdlHost, SoftwareFramesReachTheWindowSurfaceInTheirChangedBoxes) {
-    SdlHost::Options options;
-    options.softwareRendering = true;
-    SdlHost host(options);
-    ASSERT_TRUE(host.open());
-    EXPECT_NE(host.rendererName().find("window surface"), std::string::npos) << host.rendererName();
-    auto scene = Scene::create();
-    auto background = Sprite::createWithTexture(Texture::create(Image(750, 1334, Color4B(20, 40, 200, 255))));
-    background->setPosition(375, 667);
-    scene->addChild(background);
-    auto mover = Sprite::createWithTexture(Texture::create(Image(60, 60, Color4B(230, 120, 30, 255))));
-    mover->setPosition(200, 300);
-    scene->addChild(mover);
-    host.director().runWithScene(scene);
-    ASSERT_TRUE(host.runFrame());
-    // Each step changes a small part; the window must show the whole frame as
-    // drawn from scratch, so no box was missed or converted wrongly.
-    const Vec2 steps[] = {{230, 310}, {500, 900}, {510, 905}};
-    for (const auto& to : steps) {
-        mover->setPosition(to);
+TEST(SdlHost, FramesBuiltFromChangedBoxesMatchAFullRedraw) {
+    for (bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software" : "gpu");
+        SdlHost::Options options;
+        options.softwareRendering = software;
+        SdlHost host(options);
+        ASSERT_TRUE(host.open());
+        if (software) {
+            EXPECT_NE(host.rendererName().find("window surface"), std::string::npos) << host.rendererName();
+        }
+        auto scene = Scene::create();
+        auto background =
+            Sprite::createWithTexture(Texture::create(Image(750, 1334, Color4B(20, 40, 200, 255))));
+        background->setPosition(375, 667);
+        scene->addChild(background);
+        auto mover = Sprite::createWithTexture(Texture::create(Image(60, 60, Color4B(230, 120, 30, 255))));
+        mover->setPosition(200, 300);
+        scene->addChild(mover);
+        host.director().runWithScene(scene);
         ASSERT_TRUE(host.runFrame());
-        EXPECT_EQ(host.lastDrawn(), IncrementalFrame::Drawn::Part);
-        const Image shown = shownPixels(host.window());
-        Image full(shown.width(), shown.height());
-        SoftwareRenderer fromScratch(full);
-        host.director().render(fromScratch);
-        EXPECT_TRUE(sameColours(shown, full)) << "after the move to " << to.x << ", " << to.y;
+        // Each step changes a small part; what the window shows must be the
+        // whole frame as drawn from scratch: no box missed or put wrongly.
+        const Vec2 steps[] = {{230, 310}, {500, 900}, {510, 905}};
+        for (const auto& to : steps) {
+            mover->setPosition(to);
+            ASSERT_TRUE(host.runFrame());
+            EXPECT_EQ(host.lastDrawn(), IncrementalFrame::Drawn::Part);
+        }
+        const Image shown = software ? shownPixels(host.window()) : host.shownFrame();
+        // The same frame drawn whole into the same kind of target.
+        pushWindowEvent(host.window(), SDL_WINDOWEVENT_EXPOSED);
+        ASSERT_TRUE(host.runFrame());
+        ASSERT_EQ(host.lastDrawn(), IncrementalFrame::Drawn::All);
+        const Image full = software ? shownPixels(host.window()) : host.shownFrame();
+        EXPECT_TRUE(sameColours(shown, full));
     }
 }
