@@ -3,6 +3,7 @@
 // show it, a link to another page refused, the move, the tear-down.
 #include "tests/unit/scenes/SceneFixture.h"
 
+#include "engine/core/TransitionFade.h"
 #include "engine/ui/WebView.h"
 #include "src/net/Config.h"
 #include "src/scenes/WebViewScene.h"
@@ -152,6 +153,35 @@ TEST_F(WebViewScenePage, LeavingHidesAndEmptiesTheSharedView) {
         << view->currentURL();
     // The view lives on for its other users.
     EXPECT_EQ(WebViewFactory::create(), view);
+}
+
+} // namespace
+
+namespace {
+
+class MaintenancePageOverAChange : public scenetest::SceneFixture {};
+
+// The condition arrives while one scene slides out and the next comes in
+// (a reply to a request the new scene sent as it was built): the page ends
+// up over the scene that stays.
+TEST_F(MaintenancePageOverAChange, ThePageFollowsTheSceneComingOn) {
+    NewsPageServer server;
+    std::string error;
+    ASSERT_TRUE(Config::setAppUrl(server.base() + "/application", error)) << error;
+    auto going = runPlainScene(GlobalData::PHASE_NEWS_TOP);
+    auto coming = engine::Scene::create();
+    host_->director().replaceScene(engine::TransitionFade::create(0.5f, coming, engine::Color3B::BLACK));
+    ServerConditionHandler::handle(NetAPI::kConditionMaintenance);
+    auto view = WebViewFactory::create();
+    ASSERT_NE(view, nullptr);
+    if (!view->isAvailable()) GTEST_SKIP() << view->startError();
+    host_->step(5);
+    ASSERT_NE(host_->director().getRunningScene(), coming.get()) << "the change is still under way";
+    settleScene();
+    ASSERT_EQ(host_->director().getRunningScene(), coming.get());
+    EXPECT_EQ(view->getParent(), coming.get());
+    EXPECT_TRUE(stepUntil([&] { return view->isVisible(); }, 20));
+    EXPECT_EQ(server.paths().back(), "/application/Index/maintenance");
 }
 
 } // namespace
