@@ -9,9 +9,12 @@
 #include "engine/core/TransitionSlideIn.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/ui/WebView.h"
+#include "src/data/LocalSettings.h"
 #include "src/net/Config.h"
 #include "src/platform/PlatformUtil.h"
 #include "src/platform/ServiceSettings.h"
+#include "src/platform/desktop/DesktopInstallAttribution.h"
+#include "src/story/VibrateManager.h"
 
 #include <algorithm>
 #include <vector>
@@ -80,6 +83,50 @@ protected:
         host_->step(1);
     }
 };
+
+// The start: a wide screen gets the show-all policy and its device width,
+// 60 frames a second, the packaged folders first on the search paths, the
+// stored settings in the global state and the vibration switch, the
+// condition handler with the server client, the loading scene directly.
+TEST_F(AppFrameTest, TheStartAppliesTheScreenTheSettingsAndRunsTheLoadingScene) {
+    LocalSettings stored;
+    ASSERT_TRUE(stored.setUid("player-7"));
+    ASSERT_TRUE(stored.setDataVersion(7));
+    ASSERT_TRUE(stored.setAgreementVersion(3));
+    ASSERT_TRUE(stored.setAgreementFileVersion(2));
+    ASSERT_TRUE(stored.setVibration(false));
+    VibrateManager::getInstance()->setVibrateSwitch(true);
+    NetAPI::setNetAPIErrorCallback(nullptr);
+    host_->director().setFrameSize({1536, 2048});
+
+    AppDelegate delegate("/packaged/");
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+
+    auto& director = host_->director();
+    EXPECT_EQ(director.getResolutionPolicy(), engine::ResolutionPolicy::ShowAll);
+    EXPECT_FLOAT_EQ(director.getDesignResolutionSize().width, 750);
+    EXPECT_FLOAT_EQ(director.getDesignResolutionSize().height, 1334);
+    EXPECT_DOUBLE_EQ(director.getAnimationInterval(), 1.0 / 60);
+    const auto& paths = engine::FileUtils::instance().searchPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), "/packaged/fonts/");
+    EXPECT_EQ(paths.back(), PlatformUtil::getCachePath() + "images/top/");
+    const GlobalData* data = GlobalData::getGlobalData();
+    EXPECT_EQ(data->uid, "player-7");
+    EXPECT_EQ(data->dataVersion, 7);
+    EXPECT_EQ(data->agreementVersion, 3);
+    EXPECT_EQ(data->agreementFileVersion, 2);
+    EXPECT_FLOAT_EQ(data->deviceWidth, 1000.5f);
+    EXPECT_FALSE(VibrateManager::getInstance()->getVibrateSwitch());
+    EXPECT_TRUE(static_cast<bool>(NetAPI::getNetAPIErrorCallback()));
+    EXPECT_EQ(data->phase, GlobalData::PHASE_LOADING);
+    host_->step(1);
+    EXPECT_EQ(runningSceneName(), "LoadingScene");
+    const auto attribution = platform::DesktopInstallAttribution::host().records();
+    ASSERT_GE(attribution.size(), 2u);
+    EXPECT_EQ(attribution[0].rfind("start ", 0), 0u) << "started first";
+    EXPECT_EQ(attribution[1].rfind("event ", 0), 0u) << "then the launch event";
+}
 
 TEST_F(AppFrameTest, MusicPausesAndResumesFromTheTitleOn) {
     AppDelegate delegate;
