@@ -131,6 +131,20 @@ TEST_F(AppHeadless, UntilNotReachedEndsWithItsOwnCode) {
     EXPECT_NE(run.err.find("--until MenuScene not reached after 5 frames"), std::string::npos) << run.err;
 }
 
+// The authors' chapter mode with a relative data folder plays its first
+// ticket for a while instead of ending every ticket at once.
+TEST_F(AppHeadless, AChapterWithARelativeDataFolderPlaysItsFirstTicket) {
+    AppRun run = velmont("--data-dir data --trace trace.jsonl --chapter 2 --title 1 --frames 300");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto out = testsupport::readWholeFile(dir_ / "program-out.txt");
+    EXPECT_NE(out.find("velmont: ticket 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("velmont: ticket 2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("the chapter is over"), std::string::npos) << out;
+    EXPECT_GE(run.find("scene", "\"scene\":\"ChapterPlayer\""), 1);
+    EXPECT_GE(run.find("audio", "playBGM"), 1) << "the ticket plays";
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.sqlite"));
+}
+
 TEST_F(AppHeadless, AChapterWhoseScriptIsMissingSaysSo) {
     AppRun run = velmont("--data-dir data --trace trace.jsonl --chapter 42 --title 1 --frames 200");
     EXPECT_EQ(run.exitCode, 0) << run.err;
