@@ -85,9 +85,14 @@ TEST_F(ServerContent, WebPagesTalkBackThroughAppCommands) {
     harness->get("/application/index/dummy", &status);
     EXPECT_EQ(status, 200);
 
-    auto maintenance = harness->get("/application/Index/maintenance", &status);
-    EXPECT_EQ(status, 200);
-    EXPECT_NE(maintenance.text.find("href=\"flwk:exit\""), std::string::npos);
+    // The condition handler's spelling and the page scene's.
+    for (const char* path : {"/application/Index/maintenance", "/application/index/maintenance"}) {
+        auto maintenance = harness->get(path, &status);
+        EXPECT_EQ(status, 200) << path;
+        EXPECT_NE(maintenance.text.find("href=\"flwk:exit\""), std::string::npos) << path;
+    }
+    harness->get("/application/INDEX/maintenance", &status);
+    EXPECT_EQ(status, 404);
 
     auto news =
         harness->get("/application/news/detail?app_version=1020&data_version=3&uid=u&session_id=s&x=0&y=0"
@@ -98,6 +103,11 @@ TEST_F(ServerContent, WebPagesTalkBackThroughAppCommands) {
     EXPECT_EQ(news.text.find("<now>"), std::string::npos);
     EXPECT_NE(news.text.find("Line one<br>line two"), std::string::npos);
     EXPECT_NE(news.text.find("href=\"flwk:return\""), std::string::npos);
+    // What a real page asks of the app: music, sound, hiding and showing itself.
+    for (const char* command :
+         {"flwk:play_bgm_501", "flwk:stop_bgm", "flwk:play_se_3", "flwk:invisible", "flwk:visible"}) {
+        EXPECT_NE(news.text.find(command), std::string::npos) << command;
+    }
 
     for (const char* id : {"2", "99", "abc", ""}) {
         auto missing = harness->get(std::string("/application/news/detail?news_id=") + id, &status);
