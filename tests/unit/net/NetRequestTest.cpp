@@ -5,6 +5,7 @@
 #include "src/net/Config.h"
 #include "src/net/NetAPI.h"
 #include "src/net/ReceiveDataBodyAllData.h"
+#include "src/net/ReceiveDataBodyGetNewsList.h"
 #include "src/platform/NativeBridge.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,22 @@ TEST_F(NetRequest, ListsAreEmptiedBeforeEachCallAndMapsKeepOtherKeys) {
     ASSERT_EQ(body->chapterMap.size(), 2u);
     EXPECT_EQ(body->chapterMap.at(1).title_id, 5);
     EXPECT_EQ(body->chapterMap.at(0).title_id, 1);
+}
+
+// The news reply is the whole list of news in force: an item an earlier
+// reply had and this one lacks has ended and must not show.
+TEST_F(NetRequest, TheNewsListIsOnlyTheLatestReplys) {
+    server.reply(200, R"({"service_status_code":200,"body":{"news_list":[{"news_id":1},{"news_id":2}]}})");
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(cb); }));
+    auto* body = last->getBody<ReceiveDataBodyGetNewsList>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->newsMap.size(), 2u);
+
+    server.reply(200,
+                 R"({"service_status_code":200,"body":{"news_list":[{"news_id":2,"title_name":"new"}]}})");
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(cb); }));
+    ASSERT_EQ(body->newsMap.size(), 1u);
+    EXPECT_EQ(body->newsMap.at(1).title_name, "new");
 }
 
 TEST_F(NetRequest, ASecondCallBeforeTheReplyTakesOverTheCallback) {
