@@ -149,6 +149,31 @@ TEST_F(AppFrameTest, MusicPausesAndResumesFromTheTitleOn) {
     EXPECT_EQ(resumes, 6);
 }
 
+// The front scenes' per-frame hook drives the music's fade-out: after its
+// frames the music stops.
+TEST_F(AppFrameTest, TheFrameHookRunsTheMusicFade) {
+    AudioHelper::getInstance()->fadeOutBGM(3);
+    audio_->clearCalls();
+    for (int i = 0; i < 3; ++i) {
+        AppUtil::update(1.0f / 60);
+    }
+    EXPECT_FALSE(called(Call::StopMusic)) << "still fading";
+    AppUtil::update(1.0f / 60);
+    EXPECT_TRUE(called(Call::StopMusic));
+}
+
+TEST_F(AppFrameTest, EveryUserGetsTheOneSharedWebView) {
+    auto first = WebViewFactory::create();
+    if (!first) {
+        GTEST_SKIP() << "no web view in this build";
+    }
+    auto second = WebViewFactory::create();
+    EXPECT_EQ(first, second);
+    const long before = first.use_count();
+    auto third = WebViewFactory::create();
+    EXPECT_EQ(first.use_count(), before + 1) << "each user holds its own reference";
+}
+
 TEST_F(AppFrameTest, PauseAndResumeCallbacksAreOptionalAndReplaceable) {
     AppUtil::onPause(); // none registered: nothing happens
     AppUtil::onResume();
