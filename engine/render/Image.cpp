@@ -122,6 +122,10 @@ void Image::readyDecoders() {
     (void)ready;
 }
 
+void Image::releaseThreadState() {
+    SDL_TLSCleanup();
+}
+
 std::optional<Image> Image::load(const std::string& name, std::string* error) {
     auto bytes = FileUtils::instance().readBytes(name);
     if (!bytes) {

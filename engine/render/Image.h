@@ -40,6 +40,9 @@ public:
     // Sets the decoders up; called once on the main thread before decode()
     // runs on other threads (their set-up is not safe to race).
     static void readyDecoders();
+    // A thread of our own that decoded pictures frees the decoders'
+    // per-thread state (their error message) before it ends.
+    static void releaseThreadState();
     // Reads through the file search paths.
     static std::optional<Image> load(const std::string& name, std::string* error = nullptr);
     std::vector<uint8_t> encodePng() const;

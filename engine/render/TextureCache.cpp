@@ -115,6 +115,9 @@ bool TextureCache::preloadInBackground(const std::string& name) {
     decoding.fileSize = size;
     decoding.modified = modified;
     decoding.image = std::async(std::launch::async, [full]() -> std::optional<Image> {
+        struct Release {
+            ~Release() { Image::releaseThreadState(); }
+        } release;
         // The bytes are read here too: the file is named by its full path.
         std::ifstream in(full, std::ios::binary);
         if (!in) return std::nullopt;
