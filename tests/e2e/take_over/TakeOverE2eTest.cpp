@@ -134,6 +134,9 @@ constexpr const char* kCodeBox = "375,590";
 constexpr const char* kTakeOverButton = "375,460";
 constexpr const char* kDialogOk = "375,520";
 constexpr const char* kConfirmOk = "235,520";
+// The demo's nickname dialog: its text box and OK.
+constexpr const char* kNameBox = "375,700";
+constexpr const char* kNameOk = "375,520";
 // The demo menu's buttons.
 constexpr const char* kMenuTakeOver = "555,440";
 constexpr const char* kMenuCacheClear = "195,320";
@@ -166,6 +169,16 @@ TEST_F(TakeOverE2e, TheAccountMovesToTheDeviceThatTypesTheCopiedCode) {
     EXPECT_EQ(setting("A", "uid"), uuidA);
     const std::string account = accountOf(uuidA);
     ASSERT_FALSE(account.empty());
+    // Device A's progress: the nickname its first my page asks for. Given
+    // only now: with a name, the my page on the road to the menu would start
+    // the prologue by itself.
+    auto named = device("A", "a0.jsonl",
+                        std::string("--start 5 --title 1 --touch MyPageScene+40:") + kNameBox +
+                            " --text MyPageScene+50:アキ --touch MyPageScene+60:" + kNameOk +
+                            " --until VelmontScene --frames 6000");
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    ASSERT_GE(firstFrame(traceOf(dir_ / "a0.jsonl"), "api", "user/updateNickname"), 0);
+
     const std::string chaptersOfA =
         queryOne(db(), "SELECT COUNT(*) FROM chapter_info WHERE user_id = ?", account);
 
@@ -197,16 +210,16 @@ TEST_F(TakeOverE2e, TheAccountMovesToTheDeviceThatTypesTheCopiedCode) {
         if (frameOf(line) > used && stringOf(line, "api") == "user/titleInfoList") titleList = frameOf(line);
     EXPECT_GT(titleList, used);
 
-    // B's my page on the moved account.
-    auto page = device("B", "b2.jsonl", "--start 5 --title 1 --until 5 --frames 6000");
+    // B's my page on the moved account: it has A's name, so it does not ask
+    // for one (a new account's would wait for it), and the prologue, which
+    // A has not read, starts by itself.
+    auto page = device("B", "b2.jsonl", "--start 5 --title 1 --until VelmontScene --frames 6000");
     EXPECT_EQ(page.exitCode, 0) << page.err;
     const auto b2 = traceOf(dir_ / "b2.jsonl");
-    EXPECT_GE(firstFrame(b2, "scene", "MyPageScene"), 0);
-    bool loaded = false;
-    for (const auto& line : b2)
-        loaded = loaded || (stringOf(line, "api") == "user/loadData" && line.HasMember("condition") &&
-                            line["condition"].IsInt() && line["condition"].GetInt() == 0);
-    EXPECT_TRUE(loaded) << "the moved account's data set";
+    EXPECT_LT(firstFrame(b2, "scene", "MyPageScene"), firstFrame(b2, "scene", "VelmontScene"));
+    EXPECT_EQ(firstFrame(b2, "api", "user/updateNickname"), -1);
+    EXPECT_EQ(queryOne(db(), "SELECT nickname FROM nicknames WHERE user_id = ? AND title_id = 1", account),
+              "アキ");
     EXPECT_EQ(accountOf(uuidB), account);
 
     // Device A again: the title is told the account moved on; A starts anew.
