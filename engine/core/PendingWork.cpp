@@ -17,9 +17,11 @@ struct Registry {
     int nextPump = 1;
 };
 
+// Never destroyed: work of objects held by other statics (a shared web
+// view with a load under way) finishes at exit, after function statics are gone.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static auto* r = new Registry;
+    return *r;
 }
 } // namespace
 

@@ -67,9 +67,11 @@ protected:
 };
 
 // Menu -> news list -> the top item's page (it rings the bell as it loads)
-// -> the page's own back link -> the news list again.
+// -> the page's own back link -> the news list again. The page's answer to
+// the click comes from the browser's own process in its own time: the run
+// goes on long enough for a busy machine.
 TEST_F(MenuApp, NewsPageFromTheListAndItsBackLink) {
-    const std::string arguments = "--start 6 --title 1 --frames 1500" + tap("MenuScene+60", kMenuNews) +
+    const std::string arguments = "--start 6 --title 1 --frames 4000" + tap("MenuScene+60", kMenuNews) +
                                   tap("NewsTopScene+40", kFirstNews) +
                                   " --screenshot WebViewScene+200:page.png" +
                                   tap("WebViewScene+240", kPageBack);
@@ -140,6 +142,23 @@ TEST_F(MenuApp, MaintenanceSetOnTheMenuShowsAtTheNextRequest) {
     EXPECT_GT(where.r, 240);
     EXPECT_GT(where.g, 220) << "the menu's header is red";
     EXPECT_GT(where.b, 220);
+}
+
+} // namespace
+
+namespace {
+
+// The run ends while the page is on screen (its scene leaves as the program
+// ends, loading an empty page into the shared view): the program still ends
+// normally.
+TEST_F(MenuApp, EndingOnThePageEndsNormally) {
+    AppRun run = velmont("--start 6 --title 1 --frames 1000" + tap("MenuScene+60", kMenuNews) +
+                         tap("NewsTopScene+40", kFirstNews));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto scenes = run.trace.scenes();
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back(), "WebViewScene");
+    EXPECT_GE(run.trace.first("end"), 1000);
 }
 
 } // namespace
