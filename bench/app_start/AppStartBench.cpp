@@ -34,23 +34,13 @@
 #include <vector>
 
 #include "engine/webview/PrivateDisplay.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string readFile(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
+using testsupport::readWholeFile;
 
 // The parent of every process and its RSS in kB.
 struct ProcessInfo {
@@ -66,14 +56,14 @@ std::map<pid_t, ProcessInfo> processes() {
     while (dirent* entry = ::readdir(proc)) {
         const pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
-        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
         // "pid (name) state ppid ...": the name may hold spaces and parentheses.
         const size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
         char state = 0;
         int parent = 0;
         if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-        const std::string statm = readFile("/proc/" + std::to_string(pid) + "/statm");
+        const std::string statm = readWholeFile("/proc/" + std::to_string(pid) + "/statm");
         long size = 0, resident = 0;
         if (std::sscanf(statm.c_str(), "%ld %ld", &size, &resident) != 2) resident = 0;
         all[pid] = {parent, resident * pageKb};
@@ -156,7 +146,7 @@ public:
                 result.allPeakKb = std::max(result.allPeakKb, treeRssKb(pid));
             }
             // Trace lines are flushed one by one.
-            const std::string text = readFile(trace.string());
+            const std::string text = readWholeFile(trace.string());
             if (result.firstFrameMs < 0 && text.find("\"scene\":\"LoadingScene\"") != std::string::npos)
                 result.firstFrameMs = ms();
             if (result.titleMs < 0 && text.find("\"scene\":\"TitleScene\"") != std::string::npos)
@@ -171,7 +161,7 @@ public:
         result.appCpuMs = msOf(usage.ru_utime) + msOf(usage.ru_stime);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || result.titleMs < 0) {
             result.error = "the app ended with status " + std::to_string(status) + " before the title:\n" +
-                           readFile((dir_ / "app-err.txt").string());
+                           readWholeFile((dir_ / "app-err.txt").string());
             return result;
         }
         result.ok = true;
