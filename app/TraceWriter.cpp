@@ -87,8 +87,23 @@ std::string TraceWriter::validUtf8(std::string_view text) {
     return out;
 }
 
+std::string TraceWriter::withoutSecrets(std::string text) {
+    // The ids an address of the game server carries in its query (the
+    // in-app pages' addresses).
+    for (const char* key : {"session_id=", "uid="}) {
+        const size_t keyLength = std::strlen(key);
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + keyLength)) {
+            if (at == 0 || (text[at - 1] != '?' && text[at - 1] != '&')) continue;
+            const size_t value = at + keyLength;
+            const size_t end = text.find_first_of("&#\"", value);
+            text.replace(value, (end == std::string::npos ? text.size() : end) - value, kHidden);
+        }
+    }
+    return text;
+}
+
 std::string TraceWriter::line(uint64_t frame, const engine::TraceEvent& event) {
-    std::string fields = event.fieldsJson();
+    std::string fields = withoutSecrets(event.fieldsJson());
     std::string out = "{\"f\":" + std::to_string(frame);
     if (!fields.empty()) out += "," + validUtf8(fields);
     out += "}\n";

@@ -38,6 +38,10 @@ public:
     // so that each line stays valid JSON whatever a log line carried.
     static std::string line(uint64_t frame, const engine::TraceEvent& event);
     static std::string validUtf8(std::string_view text);
+    // `text` with the values of the "session_id" and "uid" fields of any
+    // address query replaced by kHidden: the trace never holds a secret.
+    static std::string withoutSecrets(std::string text);
+    static constexpr const char* kHidden = "(hidden)";
 
 private:
     std::mutex mutex_;

@@ -59,6 +59,28 @@ TEST(TraceWriter, ValidUtf8KeepsGoodTextAndReplacesTheRest) {
     EXPECT_EQ(TraceWriter::validUtf8("a\xff"), "a\xEF\xBF\xBD");
 }
 
+TEST(TraceWriter, AddressesKeepTheirIdsOutOfTheTrace) {
+    engine::TraceEvent web;
+    web.add("web", "http://h/application/news/detail?app_version=1020&uid=u%201&session_id=abc123&x=0"
+                   "&device=my%20uid%3Dx&news_id=5")
+        .add("allowed", true);
+    const std::string line = TraceWriter::line(7, web);
+    EXPECT_EQ(line, "{\"f\":7,\"web\":\"http://h/application/news/detail?app_version=1020&uid=(hidden)"
+                    "&session_id=(hidden)&x=0&device=my%20uid%3Dx&news_id=5\",\"allowed\":true}\n");
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"?session_id=s", "?session_id=(hidden)"},
+        {"a?uid=1#top", "a?uid=(hidden)#top"},
+        {"a?fluid=1&xuid=2", "a?fluid=1&xuid=2"},
+        {"the uid= of the log", "the uid= of the log"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TraceWriter::withoutSecrets(c.text), c.shown) << c.text;
+}
+
 TEST(TraceWriter, InstalledItTakesTraceEventsAndLogLinesAtTheCurrentFrame) {
     const auto path =
         std::filesystem::temp_directory_path() / ("velmont-trace-" + std::to_string(::getpid()) + ".jsonl");
