@@ -147,6 +147,13 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
                                    Color4B modulate, BlendFunc blend, bool linearFilter) {
     const Image& image = texture.image();
     if (image.empty() || modulate.a == 0 || !finite(topLeft) || !finite(bottomRight)) return;
+    // A picture without a visible pixel, weighted by its alpha, leaves the
+    // target as it is (a transparent overlay scaled to the screen would
+    // otherwise be resampled and blended pixel by pixel).
+    if (blend.src == BlendFactor::SrcAlpha &&
+        (blend.dst == BlendFactor::OneMinusSrcAlpha || blend.dst == BlendFactor::One) &&
+        texture.isFullyTransparent())
+        return;
     float dw = bottomRight.x - topLeft.x, dh = bottomRight.y - topLeft.y;
     if (std::abs(dw) < 1e-6f || std::abs(dh) < 1e-6f) return;
     // Texels that the source rectangle may use.

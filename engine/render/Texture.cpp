@@ -19,6 +19,7 @@ void Texture::analyse() const {
     int w = image_.width(), h = image_.height();
     spans_.assign(static_cast<size_t>(std::max(0, h)), Span{0, 0, 0, 0});
     bool opaque = w > 0 && h > 0;
+    bool transparent = true;
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = image_.row(y);
         int first = 0;
@@ -44,8 +45,10 @@ void Texture::analyse() const {
         }
         spans_[static_cast<size_t>(y)] = {first, last, bestFirst, bestLast};
         if (opaque && (first != 0 || bestFirst != 0 || bestLast != w)) opaque = false;
+        if (first != last) transparent = false;
     }
     opaque_ = opaque;
+    transparent_ = transparent;
     analysedVersion_ = version_;
 }
 
@@ -57,6 +60,11 @@ const std::vector<Texture::Span>& Texture::rowSpans() const {
 bool Texture::isOpaque() const {
     analyse();
     return opaque_;
+}
+
+bool Texture::isFullyTransparent() const {
+    analyse();
+    return transparent_;
 }
 
 } // namespace engine

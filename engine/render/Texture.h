@@ -57,6 +57,8 @@ public:
     };
     const std::vector<Span>& rowSpans() const;
     bool isOpaque() const;
+    // Every pixel has alpha 0 (an empty image counts as such).
+    bool isFullyTransparent() const;
 
     // A renderer may keep its own copy here (a GPU texture), with the
     // version it was made from.
@@ -79,6 +81,7 @@ private:
     mutable uint64_t analysedVersion_ = 0;
     mutable std::vector<Span> spans_;
     mutable bool opaque_ = false;
+    mutable bool transparent_ = true;
     mutable BackendCopy backend_;
 };
 

@@ -187,6 +187,40 @@ TEST(TextureSpans, RowsKnowWhereTheirPixelsAre) {
 
 namespace {
 
+TEST(SoftwareRenderer, FullyTransparentPictureLeavesTheTargetUnlessItReplaces) {
+    const Color4B below(90, 60, 30, 255);
+    auto clear = Texture::create(Image(4, 4, Color4B(255, 255, 255, 0)));
+    EXPECT_TRUE(clear->isFullyTransparent());
+    struct Case {
+        const char* name;
+        BlendFunc blend;
+        Color4B expected;
+    };
+    const Case cases[] = {
+        {"alpha", BlendFunc::ALPHA_NON_PREMULTIPLIED, below},
+        {"additive", BlendFunc::ADDITIVE, below},
+        {"copy (colour replaced; alpha composes as over)", BlendFunc::DISABLE, Color4B(255, 255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        Image target(8, 8, below);
+        SoftwareRenderer renderer(target);
+        // Scaled and filtered, as a clear overlay stretched over the screen.
+        renderer.drawTexture(*clear, Rect(0, 0, 4, 4), {0, 0}, {8, 8}, Color4B::WHITE, c.blend, true);
+        renderer.finish();
+        EXPECT_EQ(target.pixel(3, 3), c.expected) << c.name;
+    }
+    // One pixel made visible: the picture draws again.
+    clear->mutableImage().setPixel(1, 1, Color4B(0, 0, 255, 255));
+    clear->markModified();
+    EXPECT_FALSE(clear->isFullyTransparent());
+    Image target(8, 8, below);
+    SoftwareRenderer renderer(target);
+    renderer.drawTexture(*clear, Rect(0, 0, 4, 4), {0, 0}, {8, 8}, Color4B::WHITE,
+                         BlendFunc::ALPHA_NON_PREMULTIPLIED, false);
+    renderer.finish();
+    EXPECT_EQ(target.pixel(3, 3), Color4B(0, 0, 255, 255));
+}
+
 TEST(SoftwareRenderer, FirstDrawingOfAFrameIsNotWipedByTheClear) {
     // The clear waits for the first drawing, whatever its kind.
     for (int kind = 0; kind < 3; ++kind) {
