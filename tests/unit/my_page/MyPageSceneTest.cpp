@@ -378,6 +378,25 @@ TEST_F(MyPageSceneTest, TheDemoCarouselWrapsAndItsComingSoonPageOffersNothing) {
     EXPECT_EQ(scene->getCurrentCharacterId(), 2);
 }
 
+TEST_F(MyPageSceneTest, ThePrevAndNextButtonsTurnOnePageAndWrap) {
+    regular();
+    GlobalData::getGlobalData()->setCharacterId(4);
+    auto scene = startIdle();
+    ASSERT_EQ(currentPage(*scene), 4);
+    auto next = scene->findNode("bt_next");
+    auto prev = scene->findNode("bt_prev");
+    ASSERT_TRUE(next && prev);
+    tap(*next);
+    frames(30);
+    EXPECT_EQ(currentPage(*scene), 1) << "past Minato: Allen";
+    tap(*prev);
+    frames(30);
+    EXPECT_EQ(currentPage(*scene), 4) << "before Allen: Minato";
+    tap(*prev);
+    frames(30);
+    EXPECT_EQ(scene->getCurrentCharacterId(), 3);
+}
+
 TEST_F(MyPageSceneTest, CarouselsOfTwoThreeAndFiveCharactersWrapAround) {
     regular();
     for (int characters : {2, 3, 5}) {
