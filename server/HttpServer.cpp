@@ -8,8 +8,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <iterator>
 #include <map>
@@ -86,6 +90,8 @@ struct HttpServer::Impl {
     Impl(HttpLimits l, Handler h, Refusal r) : limits(l), handler(std::move(h)), refusal(std::move(r)) {}
 
     void accept();
+    void acceptOne();
+    void acceptLater();
 
     HttpLimits limits;
     Handler handler;
@@ -95,6 +101,7 @@ struct HttpServer::Impl {
     std::map<void*, std::function<void()>> open; // how to close each open connection
     std::atomic<bool> running{false};
     int port = 0;
+    tcp protocol = tcp::v4();
     // Declared after what the connections use: destroying the context
     // destroys the connections still waiting in it.
     net::io_context io;
@@ -146,10 +153,20 @@ private:
         parser_->body_limit(limits().maxBodyBytes);
         if (servedOne_ && buffer_.size() == 0) {
             // A kept-alive connection may idle only briefly; the next
-            // request's deadline starts with its first byte.
-            stream_.expires_after(limits().idleTimeout);
+            // request's deadline starts with its first byte. The idle end
+            // goes through close(), whose shutdown tells the client at once
+            // even if a copy of the socket lives on elsewhere.
+            stream_.expires_never();
+            idle_ = true;
+            idleTimer_.expires_after(limits().idleTimeout);
+            idleTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+                // A wake-up already queued when the next request came is stale.
+                if (!ec && self->idle_) self->close();
+            });
             stream_.async_read_some(buffer_.prepare(4096),
                                     [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                        self->idle_ = false;
+                                        self->idleTimer_.cancel();
                                         if (ec) return self->close();
                                         self->buffer_.commit(n);
                                         self->readHeader();
@@ -293,34 +310,60 @@ private:
 
     HttpServer::Impl& server_;
     beast::tcp_stream stream_;
+    net::steady_timer idleTimer_{stream_.get_executor()};
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> response_;
     std::string clientAddress_;
     bool servedOne_ = false;
+    bool idle_ = false; // waiting for the next request of a kept-alive connection
     std::array<char, 4096> drainBuffer_{};
 };
 
 } // namespace
 
+// Connections are taken with accept4 rather than Asio's accept so that each
+// socket is close-on-exec from its first instant: a process that the host
+// program starts meanwhile (a display server, a browser engine's helpers)
+// would otherwise keep a copy, and closing the server's copy would then send
+// the client nothing. The client would reuse the kept-alive connection and
+// wait for an answer nobody reads.
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
         if (!acceptor.is_open()) return;
-        if (ec) {
-            // Out of descriptors and the like: try again shortly rather than spin.
-            acceptRetry.expires_after(std::chrono::milliseconds(10));
-            acceptRetry.async_wait([this](beast::error_code waitError) {
-                if (!waitError) accept();
-            });
-            return;
-        }
-        if (connections >= limits.maxConnections) {
-            beast::error_code ignored;
-            socket.close(ignored);
-        } else {
-            std::make_shared<Connection>(std::move(socket), *this)->start();
-        }
-        accept();
+        if (ec) return acceptLater();
+        acceptOne();
+    });
+}
+
+void HttpServer::Impl::acceptOne() {
+    int fd = -1;
+    do {
+        fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // Gone before it was taken, or another wake-up took it: wait again.
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) return accept();
+        return acceptLater();
+    }
+    tcp::socket socket(net::make_strand(io));
+    beast::error_code ec;
+    socket.assign(protocol, fd, ec);
+    if (ec) {
+        ::close(fd);
+    } else if (connections >= limits.maxConnections) {
+        socket.close(ec);
+    } else {
+        std::make_shared<Connection>(std::move(socket), *this)->start();
+    }
+    accept();
+}
+
+// Out of descriptors and the like: try again shortly rather than spin.
+void HttpServer::Impl::acceptLater() {
+    acceptRetry.expires_after(std::chrono::milliseconds(10));
+    acceptRetry.async_wait([this](beast::error_code waitError) {
+        if (!waitError && acceptor.is_open()) accept();
     });
 }
 
@@ -341,10 +384,21 @@ bool HttpServer::listen(const std::string& host, int port, std::string& error) {
         return false;
     }
     tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    s.acceptor.open(endpoint.protocol(), ec);
+    s.protocol = endpoint.protocol();
+    // Close-on-exec like the connections (see accept()).
+    const int fd = ::socket(s.protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, s.protocol.protocol());
+    if (fd < 0) {
+        ec.assign(errno, boost::system::system_category());
+    } else {
+        s.acceptor.assign(s.protocol, fd, ec);
+        if (ec) ::close(fd);
+    }
     if (!ec) s.acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) s.acceptor.bind(endpoint, ec);
     if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
+    // A connection that vanishes between the wake-up and accept4 must not
+    // block the accept loop.
+    if (!ec) s.acceptor.non_blocking(true, ec);
     if (ec) {
         error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
         beast::error_code ignored;
