@@ -1,6 +1,7 @@
 #include "engine/core/EventDispatcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "engine/core/EventListenerKeyboard.h"
@@ -76,15 +77,25 @@ void EventDispatcher::removeAllEventListeners() {
 
 std::vector<EventListenerPtr> EventDispatcher::orderedListeners(EventListener::Type type) const {
     std::vector<EventListenerPtr> before, graph, after;
+    // The draw-order place of the nodes that have a listener of this type
+    // (kNotInScene for one outside the running scene); only those are kept,
+    // because a touch would otherwise fill a table with every node on stage.
+    constexpr size_t kNotInScene = SIZE_MAX;
     std::unordered_map<const Node*, size_t> rank;
-    if (scene_) {
+    for (const auto& l : listeners_) {
+        if (l->getType() == type && l->node_) rank.emplace(l->node_, kNotInScene);
+    }
+    if (scene_ && !rank.empty()) {
         size_t next = 0;
-        scene_->forEachInDrawOrder([&](Node* n) { rank[n] = next++; });
+        scene_->forEachInDrawOrder([&](Node* n) {
+            if (auto it = rank.find(n); it != rank.end()) it->second = next;
+            ++next;
+        });
     }
     for (const auto& l : listeners_) {
         if (l->getType() != type) continue;
         if (l->node_) {
-            if (rank.contains(l->node_) && l->node_->isRunning()) graph.push_back(l);
+            if (rank.at(l->node_) != kNotInScene && l->node_->isRunning()) graph.push_back(l);
         } else if (l->fixedPriority_ < 0) {
             before.push_back(l);
         } else {

@@ -33,6 +33,10 @@ Node::~Node() {
     if (!Director::isAlive()) return;
     Director& director = Director::instance();
     director.getScheduler().unscheduleAllForOwner(this);
+    // Drops the pause mark it got when it left the stage: the scheduler would
+    // otherwise keep one for every node that ever left, and a node made later
+    // at the same address would start out paused.
+    director.getScheduler().resumeOwner(this);
     director.getActionManager().removeAllActionsFromTarget(this);
     director.getEventDispatcher().removeEventListenersForTarget(this);
 }

@@ -60,10 +60,6 @@ constexpr int kLetterboxZOrder = 40;
 constexpr int kFaintWindowLimit = 49; // at or below: outlined text
 
 // Two's-complement arithmetic without undefined overflow.
-int wrap(int64_t v) {
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
 } // namespace
 
 AdvGame::AdvGame() : random_(std::random_device{}()) {}
@@ -498,15 +494,6 @@ bool AdvGame::readable(int count) const {
     return !readFault_ && pc >= 0 && static_cast<int64_t>(pc) + count <= scriptSize;
 }
 
-namespace {
-uint32_t readLittleEndian(const uint8_t* p, int count) {
-    uint32_t v = 0;
-    for (int i = 0; i < count; ++i)
-        v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return v;
-}
-} // namespace
-
 int AdvGame::getByteParam() {
     if (!readable(1)) {
         readFault_ = true;
@@ -533,7 +520,7 @@ int AdvGame::getShortParam() {
         readFault_ = true;
         return 0;
     }
-    const int v = static_cast<int16_t>(readLittleEndian(&script[static_cast<size_t>(pc)], 2));
+    const int v = shortAt(&script[static_cast<size_t>(pc)]);
     pc += 2;
     traceNumber(v);
     return v;
@@ -544,7 +531,7 @@ int AdvGame::getIntParam() {
         readFault_ = true;
         return 0;
     }
-    const int v = static_cast<int32_t>(readLittleEndian(&script[static_cast<size_t>(pc)], 4));
+    const int v = intAt(&script[static_cast<size_t>(pc)]);
     pc += 4;
     traceNumber(v);
     return v;
@@ -590,43 +577,7 @@ void AdvGame::traceString(const std::string& sjis) {
     if (instructionTrace_) traceOperands_.push_back({true, 0, sjis});
 }
 
-// --- expressions ----------------------------------------------------------
-
-void AdvGame::calcBinaryExpr(int op) {
-    const int r = valueStack.pop();
-    const int l = valueStack.pop();
-    const int64_t L = l;
-    const int64_t R = r;
-    int result = 0;
-    switch (op) {
-    case 160: result = wrap(L + R); break;
-    case 161: result = wrap(L - R); break;
-    case 162: result = wrap(L * R); break;
-    case 163: result = R == 0 ? 0 : wrap(L / R); break;
-    case 164: result = R == 0 ? 0 : wrap(L % R); break;
-    case 165: {
-        const int amount = r & 255;
-        result = amount >= 32 ? 0 : static_cast<int>(static_cast<uint32_t>(l) << amount);
-        break;
-    }
-    case 166: result = l >> std::min(r & 255, 31); break;
-    case 167: result = l == r; break;
-    case 168: result = l != r; break;
-    case 169: result = l > r; break;
-    case 170: result = l >= r; break;
-    case 171: result = l < r; break;
-    case 172: result = l <= r; break;
-    case 173: result = l & r; break;
-    case 174: result = l | r; break;
-    case 175: result = l ^ r; break;
-    case 176: result = l != 0 && r != 0; break;
-    case 177: result = l != 0 || r != 0; break;
-    case 178: result = std::min(l, r); break;
-    case 179: result = std::max(l, r); break;
-    default: break;
-    }
-    valueStack.push(result);
-}
+// --- the calendar -------------------------------------------------------------
 
 int AdvGame::getCalendar(int field) {
     if (field == 7) return static_cast<int>(static_cast<uint32_t>(CommonUtil::currentTimeMills() / 100));
@@ -644,112 +595,7 @@ int AdvGame::getCalendar(int field) {
     }
 }
 
-// --- the dispatcher and the frame -------------------------------------------
-
-const std::array<AdvGame::Handler, 256>& AdvGame::handlers() {
-    static const std::array<Handler, 256> table = [] {
-        std::array<Handler, 256> t{};
-        t[1] = &AdvGame::OP_SET;
-        t[2] = &AdvGame::OP_ADD;
-        t[16] = &AdvGame::OP_TEXT;
-        t[17] = &AdvGame::OP_TEXT2;
-        t[18] = &AdvGame::OP_PF;
-        t[19] = &AdvGame::OP_PF2;
-        t[21] = &AdvGame::OP_MSGWIN;
-        t[22] = &AdvGame::OP_NP;
-        t[23] = &AdvGame::OP_BP;
-        t[32] = &AdvGame::OP_DRB;
-        t[33] = &AdvGame::OP_ERB;
-        t[34] = &AdvGame::OP_DRC;
-        t[35] = &AdvGame::OP_ERC;
-        t[36] = &AdvGame::OP_ANIM;
-        t[37] = &AdvGame::OP_GWAIT;
-        t[38] = &AdvGame::OP_EXP;
-        t[39] = &AdvGame::OP_BI;
-        t[40] = &AdvGame::OP_BO;
-        t[41] = &AdvGame::OP_WI;
-        t[42] = &AdvGame::OP_WO;
-        t[43] = &AdvGame::OP_MVB;
-        t[44] = &AdvGame::OP_SPOT;
-        t[48] = &AdvGame::OP_BGMON;
-        t[49] = &AdvGame::OP_BGMOFF;
-        t[50] = &AdvGame::OP_SEON;
-        t[51] = &AdvGame::OP_SEOFF;
-        t[64] = &AdvGame::OP_IF;
-        t[65] = &AdvGame::OP_GOTO;
-        t[66] = &AdvGame::OP_CALL;
-        t[67] = &AdvGame::OP_RET;
-        t[68] = &AdvGame::OP_WAIT;
-        t[69] = &AdvGame::OP_END;
-        t[80] = &AdvGame::OP_SHAKE;
-        t[81] = &AdvGame::OP_FLASH;
-        t[82] = &AdvGame::OP_VIB;
-        t[85] = &AdvGame::OP_EVENT;
-        t[89] = &AdvGame::OP_ENDING;
-        t[90] = &AdvGame::OP_CUTIN;
-        t[91] = &AdvGame::OP_CLUE;
-        t[96] = &AdvGame::OP_SAVE;
-        t[97] = &AdvGame::OP_BROWSE;
-        t[99] = &AdvGame::OP_SAVETAG;
-        t[109] = &AdvGame::OP_MENU;
-        t[112] = &AdvGame::OP_SELECT;
-        t[113] = &AdvGame::OP_SELECT_SET;
-        t[114] = &AdvGame::OP_SELECT_EXEC;
-        t[115] = &AdvGame::OP_SELECT2;
-        t[116] = &AdvGame::OP_SELECT2_SET;
-        t[117] = &AdvGame::OP_SELECT2_EXEC;
-        t[118] = &AdvGame::OP_MAPSEL;
-        t[119] = &AdvGame::OP_MAPSEL_SET;
-        t[120] = &AdvGame::OP_MAPSEL_EXEC;
-        t[125] = &AdvGame::OP_SELECT3;
-        t[126] = &AdvGame::OP_SELECT3_SET;
-        t[127] = &AdvGame::OP_SELECT3_EXEC;
-        for (int code : {128, 129, 130, 131, 132, 133, 134, 136})
-            t[static_cast<size_t>(code)] = &AdvGame::OP_PUSH;
-        for (int code = 144; code <= 148; ++code)
-            t[static_cast<size_t>(code)] = &AdvGame::OP_UNARY;
-        for (int code = 160; code <= 179; ++code)
-            t[static_cast<size_t>(code)] = &AdvGame::OP_BINARY;
-        t[255] = &AdvGame::OP_END;
-        return t;
-    }();
-    return table;
-}
-
-bool AdvGame::hasHandler(int opcode) {
-    return opcode >= 0 && opcode < 256 && handlers()[static_cast<size_t>(opcode)] != nullptr;
-}
-
-void AdvGame::script_exec() {
-    // The clock is read every few instructions only; the common short run
-    // up to the next wait costs one read.
-    constexpr int kInstructionsPerClockRead = 16;
-    const auto deadline = std::chrono::steady_clock::now() + timeBudget_;
-    int budget = instructionBudget_;
-    int sinceClockRead = 0;
-    while (gamePhase == PHASE_RUN && budget-- > 0) {
-        if (++sinceClockRead == kInstructionsPerClockRead) {
-            sinceClockRead = 0;
-            if (std::chrono::steady_clock::now() >= deadline) break;
-        }
-        instructionStart = pc;
-        if (!readable(1)) {
-            // Running off the end of the buffer (or a jump outside it) ends the script.
-            gamePhase = PHASE_END;
-            pc = scriptSize;
-            break;
-        }
-        const uint8_t code = script[static_cast<size_t>(pc++)];
-        traceOperands_.clear();
-        if (const Handler handler = handlers()[code]) (this->*handler)();
-        if (readFault_) {
-            // A truncated instruction: its effect is skipped and the script ends.
-            gamePhase = PHASE_END;
-            pc = scriptSize;
-        }
-        if (instructionTrace_) instructionTrace_(instructionStart, code, traceOperands_);
-    }
-}
+// --- the frame ----------------------------------------------------------------
 
 void AdvGame::wait_exec() {
     const bool go = autoPlay || (touched != 0 && touchedLast == 0);

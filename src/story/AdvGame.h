@@ -281,8 +281,23 @@ public:
     int textLogCounter = 0;
 
 private:
-    using Handler = void (AdvGame::*)();
-    static const std::array<Handler, 256>& handlers();
+    // Signed little-endian operands at `p`.
+    static int shortAt(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+    static int intAt(const uint8_t* p) {
+        return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    }
+    static int unaryExpr(int op, int x);
+    static int binaryExpr(int op, int l, int r);
+    int flagValue(int bank, int index) const;
+    void storeFlag(int bank, int index, int value);
+    void addToFlag(int bank, int index, int value);
+
+    // The dispatcher: one instantiation with the trace, one without any of its cost.
+    template <bool Traced> void runInstructions();
+    template <bool Traced> void noteOperand(int value);
+    // Runs the handler of `code`; false for an opcode without one.
+    bool callHandler(uint8_t code);
 
     // Unmasks the buffer in place and resets the reading position.
     void takeScript(std::vector<uint8_t> bytes);

@@ -231,10 +231,13 @@ void BackLogLayer::finishClosing() {
     // one hidden bar per opening.
     if (scrollBar_) scrollBar_->removeFromParent();
     scrollBar_.reset();
-    // The labels went with the container; the controllers let go of them.
-    for (int h = 0; h < std::min(lineCount_, kControllerCount); ++h)
+    // The labels go with the container; the controllers let go of them
+    // without taking each off it.
+    for (int h = 0; h < std::min(lineCount_, kControllerCount); ++h) {
+        lines_[static_cast<size_t>(h)].forgetLabels();
         lines_[static_cast<size_t>(h)].prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr,
                                                kFontFile, kFontSize, 1.0f, 255);
+    }
     scrollView_.reset();
     container_.reset();
     base_.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 // The interpreter's fixed-capacity stack of 32-bit ints (calls, expression
@@ -9,9 +10,16 @@ class IntStack {
 public:
     explicit IntStack(int capacity);
 
-    void push(int value);
+    // Inline: the interpreter pushes and pops on almost every instruction.
+    void push(int value) {
+        if (top >= capacity_) return;
+        items_[static_cast<size_t>(top++)] = value;
+    }
     void push(bool value) { push(value ? 1 : 0); }
-    int pop();
+    int pop() {
+        if (top <= 0) return 0;
+        return items_[static_cast<size_t>(--top)];
+    }
     void reset() { top = 0; }
 
     // Copies the items, bottom first, into `destination` (room for

@@ -40,6 +40,10 @@ public:
     // Shows everything registered at once.
     void cancel();
     void clear();
+    // Lets go of the labels without taking them off their parent, for a
+    // parent that goes away with them: taking thousands of labels off one by
+    // one costs time quadratic in their number.
+    void forgetLabels();
     // Reapplies colours and the outline setting to the visible labels.
     void refresh();
 

@@ -40,6 +40,13 @@ void MsgCtrl::removeLabels() {
     }
 }
 
+void MsgCtrl::forgetLabels() {
+    for (auto& line : labels) {
+        for (auto& label : line)
+            label.reset();
+    }
+}
+
 void MsgCtrl::hideAllLabels() {
     for (auto& line : labels) {
         for (auto& label : line) {

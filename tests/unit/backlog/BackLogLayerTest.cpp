@@ -7,6 +7,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/render/Image.h"
+#include "engine/render/Label.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
@@ -258,6 +259,31 @@ TEST_F(BackLogLayerTest, OpensAndClosesInSeventeenFramesEach) {
     EXPECT_EQ(backLog_->getScrollBar(), nullptr);
     // Only the close menu is left in the layer.
     EXPECT_EQ(backLog_->getChildrenCount(), 1u);
+}
+
+TEST_F(BackLogLayerTest, ClosingFreesEveryLabelOfTheLines) {
+    game_.textLogCounter = 28;
+    for (auto& entry : game_.textLog)
+        entry = {"a", "b", "c", "d"};
+    openFully();
+    ASSERT_EQ(backLog_->getLineCount(), BackLogLayer::kControllerCount);
+    std::vector<std::weak_ptr<engine::Label>> labels;
+    for (int h = 0; h < backLog_->getLineCount(); ++h) {
+        for (const auto& label : backLog_->getLineController(h).labels[0])
+            if (label) labels.push_back(label);
+    }
+    ASSERT_EQ(labels.size(),
+              static_cast<size_t>(BackLogLayer::kControllerCount * BackLogLayer::kCellsPerLine));
+    backLog_->menuCloseCallback();
+    step(17);
+    ASSERT_FALSE(backLog_->isActive());
+    for (const auto& label : labels)
+        ASSERT_TRUE(label.expired());
+    for (int h = 0; h < BackLogLayer::kControllerCount; ++h)
+        EXPECT_EQ(backLog_->getLineController(h).labels[0][0], nullptr) << h;
+    // And the next opening builds them anew.
+    openFully();
+    EXPECT_EQ(backLog_->getLineController(0).visibleText(0), "d");
 }
 
 TEST_F(BackLogLayerTest, ShowWhileActiveDoesNothing) {

@@ -60,6 +60,19 @@ TEST_F(NodeTree, RemovalWithoutCleanupPausesAndResumesOnReturn) {
     EXPECT_EQ(calls, 5);
 }
 
+TEST_F(NodeTree, ANodeThatLeftTheStageTakesItsPauseMarkWithIt) {
+    auto& scheduler = Director::instance().getScheduler();
+    const void* address = nullptr;
+    {
+        auto node = Node::create();
+        scene->addChild(node);
+        node->removeFromParent(false);
+        address = node.get();
+        EXPECT_TRUE(scheduler.isOwnerPaused(address)); // off the stage, kept by us
+    }
+    EXPECT_FALSE(scheduler.isOwnerPaused(address));
+}
+
 TEST_F(NodeTree, KeptReferenceOutlivesRemoval) {
     auto node = Node::create();
     std::weak_ptr<Node> child;

@@ -17,8 +17,9 @@ namespace {
 constexpr int kFrames = 120;
 constexpr int kInstructionsPerFrame = 2000;
 // A script that redraws characters in a loop would otherwise spend seconds
-// per frame under the sanitizers.
-constexpr std::chrono::microseconds kTimePerFrame{2000};
+// per frame under the sanitizers; a looping script shows no more after its
+// first rounds, so a frame gets little time.
+constexpr std::chrono::microseconds kTimePerFrame{250};
 
 void setUpOnce() {
     static const bool done = [] {
@@ -26,12 +27,24 @@ void setUpOnce() {
         engine::SettingsStore::openInstance(":memory:");
         // The desktop host logs and keeps every vibration; a fuzzing run would fill it.
         VibrateManager::getInstance()->setVibrateSwitch(false);
+        // A stage on a layer once, so that the font look-up fills
+        // fontconfig's caches before the first input and the leak check
+        // sees only what an input keeps.
+        auto layer = engine::Node::create();
+        AdvGame game;
+        game.prepare(layer.get(), AdvGame::KIND_CHAPTER);
         return true;
     }();
     (void)done;
 }
 
 } // namespace
+
+// fontconfig keeps a few blocks of its first font match past FcFini; they
+// are the library's, not the interpreter's.
+extern "C" const char* __lsan_default_suppressions() { // NOLINT(bugprone-reserved-identifier)
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpOnce();
