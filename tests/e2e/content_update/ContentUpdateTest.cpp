@@ -6,6 +6,8 @@
 #include "engine/render/Image.h"
 #include "tests/support/ProgramRun.h"
 
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -225,25 +227,40 @@ TEST_F(ContentUpdateE2E, AHigherDataVersionOnTheServerSendsTheAppBackToUpdate) {
     EXPECT_EQ(setting("data_version"), 2);
 }
 
-TEST_F(ContentUpdateE2E, AnUpdateCutOffHalfWayEndsCompleteOnTheNextStart) {
-    const fs::path db = dir_ / "server.sqlite";
-    auto serverCommand = [&](int port) {
-        return shellQuote(VELMONT_SERVER_PATH) + " --port " + std::to_string(port) + " --content " +
-               shellQuote(kDemo + "/server") + " --db " + shellQuote(db.string());
-    };
-    auto server = std::make_unique<Background>(serverCommand(0), dir_ / "server1.txt");
-    std::smatch m;
+// A separate velmont-server with the demo content and a database in the
+// scratch folder, on `port` (0: a free one, read from its banner).
+struct SeparateServer {
+    std::unique_ptr<Background> process;
+    std::string appUrl, contUrl;
+    int port = 0;
     std::string banner;
-    const std::regex address(R"(game API (http://127\.0\.0\.1:(\d+)/application), content (\S+))");
-    for (int i = 0; i < 500 && !std::regex_search(banner = readWholeFile(dir_ / "server1.txt"), m, address);
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    bool start(const fs::path& dir, const std::string& name, int wantedPort,
+               const std::string& options = "") {
+        const std::string command =
+            shellQuote(VELMONT_SERVER_PATH) + " --port " + std::to_string(wantedPort) + " --content " +
+            shellQuote(kDemo + "/server") + " --db " + shellQuote((dir / "server.sqlite").string()) + options;
+        const fs::path out = dir / (name + ".txt");
+        process = std::make_unique<Background>(command, out);
+        std::smatch m;
+        const std::regex address(R"(game API (http://127\.0\.0\.1:(\d+)/application), content (\S+))");
+        for (int i = 0; i < 500 && !std::regex_search(banner = readWholeFile(out), m, address); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!std::regex_search(banner, m, address)) return false;
+        appUrl = m[1];
+        port = std::stoi(m[2]);
+        contUrl = m[3];
+        return true;
     }
-    ASSERT_TRUE(std::regex_search(banner, m, address)) << banner;
-    const std::string appUrl = m[1];
-    const int port = std::stoi(m[2]);
-    const std::string contUrl = m[3];
-    const std::string addresses = " --app-url " + appUrl + " --cont-url " + contUrl;
+    std::string addresses() const { return " --app-url " + appUrl + " --cont-url " + contUrl; }
+};
+
+TEST_F(ContentUpdateE2E, AnUpdateCutOffHalfWayEndsCompleteOnTheNextStart) {
+    SeparateServer server;
+    ASSERT_TRUE(server.start(dir_, "server1", 0)) << server.banner;
+    const int port = server.port;
+    const std::string addresses = server.addresses();
 
     // The server goes down once the first assets have arrived.
     Background first(app("--data-dir data --trace first.jsonl --until TitleScene --frames 4000" + addresses),
@@ -253,7 +270,7 @@ TEST_F(ContentUpdateE2E, AnUpdateCutOffHalfWayEndsCompleteOnTheNextStart) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    server->kill();
+    server.process->kill();
     EXPECT_EQ(first.wait(90), 0) << readWholeFile(dir_ / "app1.txt");
     auto cut = traceLines(dir_ / "first.jsonl");
     const int before = countContaining(cut, "\"download\":{\"event\":6");
@@ -266,11 +283,8 @@ TEST_F(ContentUpdateE2E, AnUpdateCutOffHalfWayEndsCompleteOnTheNextStart) {
     EXPECT_EQ(setting("agreement_file_version"), -1);
 
     // Started again at the same address: the next start fetches the rest.
-    server = std::make_unique<Background>(serverCommand(port), dir_ / "server2.txt");
-    for (int i = 0; i < 500 && readWholeFile(dir_ / "server2.txt").find("game API") == std::string::npos;
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    SeparateServer again;
+    ASSERT_TRUE(again.start(dir_, "server2", port)) << again.banner;
     auto second = run("--data-dir data --trace second.jsonl --until TitleScene --frames 4000" + addresses);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     auto rest = traceLines(dir_ / "second.jsonl");
@@ -343,6 +357,33 @@ TEST_F(MaintenanceE2E, TheMaintenancePagesExitButtonEndsTheApp) {
     EXPECT_GE(end, exit);
     EXPECT_LT(end, 300) << "the app ended before the cap";
     EXPECT_EQ(countContaining(lines, "\"box\""), 0);
+}
+
+// Code 1 from a server that wants a newer app: its box, then the store page
+// in the system browser (headless: recorded), then the app ends; the
+// recorded address is the server's store page.
+TEST_F(ContentUpdateE2E, AnAppTooOldOpensTheServersStorePageAndEnds) {
+    SeparateServer server;
+    ASSERT_TRUE(server.start(dir_, "server", 0, " --min-app-version 99999")) << server.banner;
+    auto result = run("--data-dir data --trace trace.jsonl --frames 600 --answer 1:ok" + server.addresses());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    auto lines = traceLines(dir_ / "trace.jsonl");
+    const long condition = frameOf(lines, "\"condition\":1");
+    ASSERT_GE(condition, 0) << result.err;
+    const long box = frameOf(lines, "新しいバージョンでないと動作しません");
+    EXPECT_GE(box, condition);
+    const long browser = frameOf(lines, "\"browser\":\"" + server.appUrl + "/index/store\"");
+    EXPECT_GT(browser, box);
+    const long end = frameOf(lines, "\"end\":0");
+    EXPECT_GE(end, browser);
+    EXPECT_LT(end, 600) << "the app ends by itself";
+    EXPECT_EQ(countContaining(lines, "\"box\""), 1);
+
+    httplib::Client client("127.0.0.1", server.port);
+    auto page = client.Get("/application/index/store");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("新しいバージョンがあります"), std::string::npos);
 }
 
 } // namespace
