@@ -264,4 +264,30 @@ TEST_F(AppHeadless, TheWindowShowsTheLoadingSceneAfterASecond) {
     EXPECT_GE(wholeScenes, 2);
 }
 
+// `./dev.sh demo` without a display: headless, the trace and a screenshot
+// every 60 frames in the folder it names.
+TEST_F(AppHeadless, TheDemoWithoutADisplayWritesItsTraceAndScreenshots) {
+    const fs::path repository = VELMONT_SOURCE_DIR;
+    const std::string command =
+        "cd " + shellQuote(dir_.string()) +
+        " && SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= VELMONT_BUILD=" + shellQuote(VELMONT_BUILD_DIR) +
+        " " + shellQuote((repository / "tools/demo.sh").string()) + " --data " +
+        shellQuote(fs::relative(dir_ / "data", repository).string()) + " --out " +
+        shellQuote((dir_ / "out").string()) + " --frames 120";
+    auto result = testsupport::runCapturing(command, dir_);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("playing the app headless for 120 frames"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("demo.sh: {\"f\":1,\"scene\":\"LoadingScene\""), std::string::npos)
+        << "the scenes are echoed";
+    const std::string trace = testsupport::readWholeFile(dir_ / "out" / "trace.jsonl");
+    EXPECT_NE(trace.find("{\"f\":120,\"end\":0}"), std::string::npos) << trace;
+    for (const char* shot : {"frame_00060.png", "frame_00120.png"}) {
+        std::string error;
+        auto image = engine::Image::load((dir_ / "out" / shot).string(), &error);
+        ASSERT_TRUE(image) << shot << ": " << error;
+        EXPECT_EQ(image->width(), 750);
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.sqlite"));
+}
+
 } // namespace
