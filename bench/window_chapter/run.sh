@@ -7,7 +7,12 @@
 # core, peak resident memory, time from process start to the first frame on
 # screen, and frames ticked / presented (an unchanged frame is not) / dropped.
 #
-#   bench/window_chapter/run.sh [BUILD_DIR] [--frames N] [--renderer software|gl]
+#   bench/window_chapter/run.sh [BUILD_DIR] [--frames N] [--renderer software|gl] [--start RUNS]
+#
+# With --start RUNS it measures the program's own start instead: RUNS times
+# per renderer, `velmont --chapter 2 --title 1 --frames 300` (which links the
+# browser engine), printing the time to the first frame on screen and the
+# peak memory of those 300 frames.
 #
 # BUILD_DIR defaults to build-perf (a RelWithDebInfo build with the
 # window_chapter_bench and demo_content targets built). The chapter ends the program by itself;
@@ -19,12 +24,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$root/build-perf"
 frames=""
+starts=0
 renderers=(software gl)
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --frames) frames="$2"; shift 2 ;;
     --renderer) renderers=("$2"); shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    --start) starts="$2"; shift 2 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) build="$(cd "$1" && pwd)"; shift ;;
     esac
 done
@@ -93,5 +100,45 @@ print(f"{renderer:9s} cpu {100 * cpu / wall:5.1f} % of a core  peak {int(maxrss)
       f"{s['presented']} presented, {s['dropped']} dropped  ({wall:.1f} s)")
 EOF
 }
+
+start_one() {
+    local renderer="$1" run="$2"
+    local data="$work/start-data-$renderer"
+    mkdir -p "$data"
+    local args=(--chapter 2 --title 1 --content "$content" --data-dir "$data" --frames 300)
+    local env=(DISPLAY="$display" SDL_AUDIODRIVER=dummy VELMONT_FRAME_STATS="$work/start-$renderer.json")
+    if [[ "$renderer" == software ]]; then
+        args+=(--software)
+    else
+        env+=(SDL_RENDER_DRIVER=opengl LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
+    fi
+    local started
+    started="$(date +%s%N)"
+    env "${env[@]}" taskset -c "$core" /usr/bin/time -f "%M" -o "$work/start-time-$renderer" \
+        "$velmont" "${args[@]}" >"$work/start-$renderer.log" 2>&1 || {
+        echo "run.sh: velmont failed ($renderer):" >&2
+        tail -5 "$work/start-$renderer.log" >&2
+        return 1
+    }
+    python3 - "$renderer" "$run" "$started" "$(cat "$work/start-time-$renderer")" "$work/start-$renderer.json" <<'EOF'
+import json, sys
+renderer, run, started, maxrss, stats = sys.argv[1:]
+s = json.load(open(stats))
+print(f"{renderer:9s} start {run}: first frame {(s['first_frame_unix_ns'] - int(started)) / 1e6:6.1f} ms  "
+      f"peak {int(maxrss) / 1024:6.1f} MB (300 frames)")
+EOF
+}
+
+if [[ "$starts" -gt 0 ]]; then
+    velmont="$build/app/velmont"
+    [[ -x "$velmont" ]] || { echo "run.sh: no $velmont (build the velmont target)" >&2; exit 2; }
+    # The first run copies the content into the data folder; later ones find it current.
+    for r in "${renderers[@]}"; do
+        for i in $(seq 0 "$starts"); do
+            if [[ "$i" -eq 0 ]]; then start_one "$r" copy >/dev/null; else start_one "$r" "$i"; fi
+        done
+    done
+    exit 0
+fi
 
 for r in "${renderers[@]}"; do run_one "$r"; done
