@@ -56,11 +56,20 @@ void StartDriver::install() {
         frameOwner_.get(), frameOwner_, 0, [this](float) { onFrame(); }, false);
 }
 
-bool StartDriver::onChangeScene(int phase, int) {
+bool StartDriver::onChangeScene(int phase, int type) {
     // The loading scene is done: the road to the target starts here instead
     // of at the title scene.
     if (state_ == State::WaitingForTitle && phase == GlobalData::PHASE_TITLE) {
         begin();
+        return false;
+    }
+    // The title's content is current: go to the target itself, not through
+    // the my page, whose own entry (first naming, the prologue's start)
+    // would take the road over.
+    if (state_ == State::SubLoading && phase == GlobalData::PHASE_MY_PAGE &&
+        target_.phase != GlobalData::PHASE_MY_PAGE) {
+        state_ = State::Done;
+        AppUtil::changeScene(target_.phase, type);
         return false;
     }
     return true;

@@ -115,6 +115,18 @@ TEST_F(AppHeadless, StartReachesTheMyPageThroughThePerTitleLoading) {
     EXPECT_EQ(run.find("scene", "\"scene\":\"TitleScene\""), -1); // never walked through
 }
 
+// The my page's own entry (naming, the prologue) must not take the road
+// over: a target other than the my page follows the per-title loading.
+TEST_F(AppHeadless, StartGoesFromThePerTitleLoadingStraightToItsTarget) {
+    AppRun run = velmont("--data-dir data --trace trace.jsonl --start 6 --title 1 --until 6 --frames 6000");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const long sub = run.find("scene", "\"scene\":\"SubLoadingScene\",\"phase\":7");
+    const long menu = run.find("scene", "\"scene\":\"MenuScene\",\"phase\":6");
+    ASSERT_GE(sub, 0) << run.err;
+    EXPECT_GT(menu, sub);
+    EXPECT_EQ(run.find("scene", "\"scene\":\"MyPageScene\""), -1);
+}
+
 TEST_F(AppHeadless, TheTraceMayGoToStandardOutput) {
     auto result =
         testsupport::runCapturing("cd " + shellQuote(dir_.string()) + " && " + shellQuote(VELMONT_APP_PATH) +
