@@ -23,12 +23,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,25 +50,37 @@ struct ProcessInfo {
     long rssKb = 0;
 };
 
+// The whitespace-separated numbers of `text` from `at` on ("" or a
+// non-number ends them).
+std::vector<long> numbers(const std::string& text, size_t at = 0) {
+    std::vector<long> out;
+    std::istringstream in(text.substr(std::min(at, text.size())));
+    for (std::string word; in >> word;) {
+        long value = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (error != std::errc() || end != word.data() + word.size()) break;
+        out.push_back(value);
+    }
+    return out;
+}
+
 std::map<pid_t, ProcessInfo> processes() {
     std::map<pid_t, ProcessInfo> all;
     DIR* proc = ::opendir("/proc");
     if (!proc) return all;
     const long pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
     while (dirent* entry = ::readdir(proc)) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
+        const auto name = numbers(entry->d_name);
+        if (name.size() != 1 || name[0] <= 0) continue;
+        const auto pid = static_cast<pid_t>(name[0]);
         const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
         // "pid (name) state ppid ...": the name may hold spaces and parentheses.
         const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-        const std::string statm = readWholeFile("/proc/" + std::to_string(pid) + "/statm");
-        long size = 0, resident = 0;
-        if (std::sscanf(statm.c_str(), "%ld %ld", &size, &resident) != 2) resident = 0;
-        all[pid] = {parent, resident * pageKb};
+        if (close == std::string::npos || close + 4 > stat.size()) continue;
+        const auto parent = numbers(stat, close + 4); // past ") S "
+        if (parent.empty()) continue;
+        const auto pages = numbers(readWholeFile("/proc/" + std::to_string(pid) + "/statm"));
+        all[pid] = {static_cast<pid_t>(parent[0]), pages.size() >= 2 ? pages[1] * pageKb : 0};
     }
     ::closedir(proc);
     return all;
@@ -189,6 +203,7 @@ private:
 
     pid_t spawn(const std::vector<std::string>& args, bool window) {
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         std::vector<std::string> copy = args;
         for (auto& a : copy)
             argv.push_back(a.data());
