@@ -17,8 +17,10 @@ int16_t readShort(std::span<const uint8_t> code, size_t at) {
     return static_cast<int16_t>(code[at] | code[at + 1] << 8);
 }
 
-int8_t readByte(std::span<const uint8_t> code, size_t at) {
-    return static_cast<int8_t>(code[at]);
+// A signed byte operand (a slot of -1 is every slot).
+int readByte(std::span<const uint8_t> code, size_t at) {
+    const int v = code[at];
+    return v >= 128 ? v - 256 : v;
 }
 
 // Instructions after which the next one to run may not be the next in the
