@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/backends/sdl/SdlHost.h"
@@ -79,7 +80,7 @@ bool isColour(Color4B c, int r, int g, int b) {
 // A scene with a page over the top half of a 375 x 667 window (design
 // 750 x 1334), recording what the game hears.
 struct PageInWindow {
-    explicit PageInWindow(SdlHost::Options options = {}) : host(options) {}
+    explicit PageInWindow(SdlHost::Options options = {}) : host(std::move(options)) {}
 
     bool open(std::string& error) {
         if (!host.open(&error)) return false;
