@@ -41,19 +41,27 @@ void setNodeText(engine::Node* node, const std::string& value) {
     }
 }
 
-std::string routeName(const Chapter& chapter, int route) {
+// A route the record names nothing for has no name.
+std::optional<std::string> routeName(const Chapter& chapter, int route) {
     auto it = chapter.name.find(route);
-    return it == chapter.name.end() ? std::string() : it->second;
+    if (it == chapter.name.end()) return std::nullopt;
+    return it->second;
 }
 
-// The name of the character in the global state; nothing for none (an
-// event chapter) or one the master data lacks.
-std::optional<std::string> characterName() {
+std::optional<std::string> characterName(int characterId) {
+    if (characterId == 0) return std::nullopt;
     const GlobalData& global = *GlobalData::getGlobalData();
-    if (global.characterId == 0) return std::nullopt;
-    auto it = global.characterMap.find(global.characterId - 1);
+    auto it = global.characterMap.find(characterId - 1);
     if (it == global.characterMap.end()) return std::nullopt;
     return it->second.name;
+}
+
+// The character a dialog line speaks of: the one chosen in the global state;
+// after an event chapter (none chosen) the chapter's own character.
+int storyCharacterId(const Chapter* chapter) {
+    const int chosen = GlobalData::getGlobalData()->characterId;
+    if (chosen != 0 || !chapter) return chosen;
+    return chapter->character_id;
 }
 
 } // namespace
@@ -79,6 +87,13 @@ std::string ChapterDialogLayer::fillFormat(const std::string& format, const std:
     std::string text = format;
     text.replace(at, 2, value);
     return text;
+}
+
+std::string ChapterDialogLayer::fillLabelText(const std::string& format,
+                                              const std::optional<std::string>& value) {
+    if (value) return fillFormat(format, *value);
+    // Nothing to name: a line with a gap in it says less than no line.
+    return format.find("%s") == std::string::npos ? format : std::string();
 }
 
 void ChapterDialogLayer::disp(std::function<void(int)> callback, const std::string& kind,
@@ -157,16 +172,16 @@ void ChapterDialogLayer::pressCancel() {
 
 void ChapterDialogLayer::fillLabels() {
     const auto fill = [this](const char* name, const std::optional<std::string>& value) {
-        if (!value) return;
         auto node = root_->findChildByNameRecursive(name);
         if (const std::string* format = nodeText(node.get()))
-            setNodeText(node.get(), fillFormat(*format, *value));
+            setNodeText(node.get(), fillLabelText(*format, value));
     };
-    const auto character = characterName();
-    fill("label_character_name", character);
-    fill("label_next_character_name", character);
-    if (finished_) fill("label_chapter_name", routeName(*finished_, finishedRoute_));
-    if (next_) fill("label_next_chapter_name", routeName(*next_, nextRoute_));
+    const Chapter* finished = finished_ ? &*finished_ : nullptr;
+    const Chapter* next = next_ ? &*next_ : finished;
+    fill("label_character_name", characterName(storyCharacterId(finished)));
+    fill("label_next_character_name", characterName(storyCharacterId(next)));
+    fill("label_chapter_name", finished_ ? routeName(*finished_, finishedRoute_) : std::nullopt);
+    fill("label_next_chapter_name", next_ ? routeName(*next_, nextRoute_) : std::nullopt);
 }
 
 // The layout grows out of (or shrinks into) the centre of the visible area.

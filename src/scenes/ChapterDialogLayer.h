@@ -62,6 +62,9 @@ public:
     // `format` with its first "%s" replaced by `value`; without "%s" the
     // format itself.
     static std::string fillFormat(const std::string& format, const std::string& value);
+    // A label's text for `value`; with nothing to name, a format with a
+    // placeholder gives an empty label and one without stays as it is.
+    static std::string fillLabelText(const std::string& format, const std::optional<std::string>& value);
 
     void update(float dt) override;
     void onExit() override;

@@ -127,13 +127,66 @@ TEST_F(ChapterDialogTest, LabelsGetTheCharacterAndChapterNames) {
     EXPECT_EQ(text(*dialog, "label_next_chapter_name"), "次は「第2話 約束」");
 }
 
-TEST_F(ChapterDialogTest, AMissingNextChapterOrCharacterLeavesItsLabelsAloneAndTheMapsAsTheyWere) {
+TEST_F(ChapterDialogTest, AMissingNextChapterOrCharacterEmptiesItsLabelsAndLeavesTheMapsAsTheyWere) {
     GlobalData::getGlobalData()->setCharacterId(5); // not in the master data
     auto dialog = open(Dialog::kKindNextOpen, false);
-    EXPECT_EQ(text(*dialog, "label_character_name"), "%sのストーリー");
-    EXPECT_EQ(text(*dialog, "label_next_chapter_name"), "次は「%s」");
+    EXPECT_EQ(text(*dialog, "label_character_name"), "");
+    EXPECT_EQ(text(*dialog, "label_next_chapter_name"), "");
     EXPECT_EQ(text(*dialog, "label_chapter_name"), "「第1話 出会い」読了");
     EXPECT_EQ(GlobalData::getGlobalData()->characterMap.size(), 1u);
+}
+
+// A layout with every label the dialog fills.
+constexpr const char* kKindAllNames = "AllNamesDialog";
+constexpr const char* kAllNamesLayout = R"({"version": 1, "root": {"kind": "node", "name": "AllNamesDialog",
+  "size": [750, 1334], "children": [
+  {"kind": "text", "name": "label_character_name", "text": "%sのストーリー", "position": [375, 900]},
+  {"kind": "text", "name": "label_next_character_name", "text": "%sのストーリー", "position": [375, 800]},
+  {"kind": "text", "name": "label_chapter_name", "text": "「%s」読了", "position": [375, 700]},
+  {"kind": "text", "name": "label_next_chapter_name", "text": "次は「%s」", "position": [375, 600]}]}})";
+
+// After an event chapter no character is chosen; the chapter names its own.
+TEST_F(ChapterDialogTest, AfterAnEventChapterTheCharacterLabelNamesTheChaptersCharacter) {
+    writeCache(std::string("images/common/") + kKindAllNames + ".csb", kAllNamesLayout);
+    GlobalData& global = *GlobalData::getGlobalData();
+    Character mia;
+    mia.character_id = 2;
+    mia.name = "ミア";
+    global.characterMap[1] = mia;
+    struct Case {
+        int chosen, finishedCharacter, nextCharacter;
+        bool withNext;
+        const char* label;
+        const char* nextLabel;
+    };
+    const Case cases[] = {
+        {0, 2, 2, true, "ミアのストーリー", "ミアのストーリー"},
+        {0, 2, 1, true, "ミアのストーリー", "アレンのストーリー"},
+        {0, 2, 0, false, "ミアのストーリー", "ミアのストーリー"},    // no next: the finished one's
+        {1, 2, 2, true, "アレンのストーリー", "アレンのストーリー"}, // a chosen character wins
+        {0, 0, 0, true, "", ""},                                     // nobody to name
+        {0, 9, 9, true, "", ""},                                     // not in the master data
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chosen << " " << c.finishedCharacter << " " << c.nextCharacter);
+        global.setCharacterId(c.chosen);
+        finished_.character_id = c.finishedCharacter;
+        next_.character_id = c.nextCharacter;
+        auto dialog = open(kKindAllNames, c.withNext);
+        EXPECT_EQ(text(*dialog, "label_character_name"), c.label);
+        EXPECT_EQ(text(*dialog, "label_next_character_name"), c.nextLabel);
+        dialog->removeFromParent();
+        auto demo = open(Dialog::kKindNextOpen, c.withNext);
+        EXPECT_EQ(text(*demo, "label_character_name"), c.label) << "demo layout";
+        demo->removeFromParent();
+    }
+}
+
+TEST(ChapterDialogLabelText, NoNameEmptiesAFormatButKeepsAPlainText) {
+    EXPECT_EQ(Dialog::fillLabelText("%sのストーリー", std::nullopt), "");
+    EXPECT_EQ(Dialog::fillLabelText("ストーリー", std::nullopt), "ストーリー");
+    EXPECT_EQ(Dialog::fillLabelText("%sのストーリー", std::string()), "のストーリー");
+    EXPECT_EQ(Dialog::fillLabelText("「%s」読了", std::string("序章")), "「序章」読了");
 }
 
 TEST_F(ChapterDialogTest, ASecondPressDuringClosingIsIgnoredAndTheFirstResultKept) {
