@@ -1,6 +1,7 @@
 // Opens the backlog on a text log made of any bytes (lines as a script could
 // log them, with escapes, lone lead bytes and over-long lines), scrolls it
 // and closes it, so that no logged text can crash the backlog.
+#include "engine/audio/RecordingAudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -56,6 +58,11 @@ extern "C" const char* __lsan_default_suppressions() {
 // rest: log lines separated by '\n', filling the ring column by column.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpOnce();
+    // A fresh stand-in audio engine: the default one keeps every call, so
+    // each input (the close button plays a sound) would end with more
+    // memory than it began with, and libFuzzer would scan the whole heap
+    // for leaks after every input.
+    engine::AudioEngine::setInstance(std::make_unique<engine::RecordingAudioEngine>());
     AdvGame game;
     const int16_t counter = size >= 2 ? static_cast<int16_t>(data[0] | data[1] << 8) : 0;
     game.textLogCounter = counter;
