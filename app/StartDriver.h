@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-struct ReceiveData;
+class ReceiveData;
 
 // `velmont --start PHASE --title T`: after the loading scene, reaches a
 // screen without walking the front screens. Instead of the title scene it

@@ -47,7 +47,8 @@ struct Color4F {
 
     static constexpr uint8_t channel(float v) {
         float c = v < 0 ? 0 : v > 1 ? 1 : v;
-        return static_cast<uint8_t>(c * 255 + 0.5f);
+        // Non-negative, so adding a half and truncating rounds to nearest.
+        return static_cast<uint8_t>(c * 255 + 0.5f); // NOLINT(bugprone-incorrect-roundings)
     }
     constexpr Color4B toColor4B() const { return {channel(r), channel(g), channel(b), channel(a)}; }
 };
