@@ -37,7 +37,7 @@ public:
 
     bool connected() const { return connected_; }
 
-    bool send(const std::string& bytes) {
+    bool send(const std::string& bytes) const {
         size_t sent = 0;
         while (sent < bytes.size()) {
             ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -48,7 +48,7 @@ public:
     }
 
     // Reads until the server closes (true) or the timeout passes (false).
-    bool readToClose(std::string& out) {
+    bool readToClose(std::string& out) const {
         char buffer[4096];
         for (;;) {
             ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -59,7 +59,7 @@ public:
     }
 
     // Reads one whole response (headers and a Content-Length body).
-    bool readResponse(std::string& out) {
+    bool readResponse(std::string& out) const {
         char buffer[4096];
         for (;;) {
             size_t end = out.find("\r\n\r\n");
