@@ -53,7 +53,7 @@ public:
     size_t size() const { return textures_.size(); }
 
     // Bytes of decoded pictures kept although nobody else holds them.
-    static constexpr size_t kDefaultByteLimit = 24u << 20;
+    static constexpr size_t kDefaultByteLimit = 12u << 20;
     void setByteLimit(size_t bytes);
     size_t byteLimit() const { return byteLimit_; }
     // Bytes of the cached pictures that nobody else holds now.
