@@ -132,7 +132,10 @@ bool PrivateDisplay::start(int timeoutMs, std::string* error, const Options& opt
             ::dup2(devNull, 1);
             ::dup2(devNull, 2);
         }
-        ::fcntl(pipeFds[1], F_SETFD, 0); // the write end stays open across exec
+        // The app's own files and sockets (its server's among them) stay
+        // with the app; only the write end stays open across exec.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        ::fcntl(pipeFds[1], F_SETFD, 0);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

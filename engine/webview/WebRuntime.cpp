@@ -69,6 +69,7 @@ bool runBounded(std::vector<std::string> args, int timeoutMs, std::string* outpu
             ::dup2(devNull, 1);
         }
         ::dup2(pipeFds[1], 2);
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); // the app's files and sockets stay with it
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
