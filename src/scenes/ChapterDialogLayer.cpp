@@ -4,17 +4,17 @@
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
-#include "engine/core/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/render/ColorLayer.h"
-#include "engine/render/Label.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
 #include "src/data/GlobalData.h"
+#include "src/scenes/SceneNodes.h"
 #include "src/story/AudioHelper.h"
 #include "src/story/StageProgress.h"
 
 namespace {
+using scene_nodes::nodeText;
+using scene_nodes::setNodeText;
 
 constexpr float kScaleSeconds = 0.25f;
 constexpr float kOpenStep = 1.0f / 16;
@@ -24,21 +24,6 @@ constexpr engine::Color4B kDimColor{0, 0, 0, 192};
 std::string layoutFile(const std::string& kind) {
     std::string file = ChapterDialogLayer::kLayoutFormat;
     return file.replace(file.find("%s"), 2, kind);
-}
-
-// The text of a layout's label or text node; null for other nodes.
-const std::string* nodeText(engine::Node* node) {
-    if (auto* text = dynamic_cast<engine::ui::Text*>(node)) return &text->getString();
-    if (auto* label = dynamic_cast<engine::Label*>(node)) return &label->getString();
-    return nullptr;
-}
-
-void setNodeText(engine::Node* node, const std::string& value) {
-    if (auto* text = dynamic_cast<engine::ui::Text*>(node)) {
-        text->setString(value);
-    } else if (auto* label = dynamic_cast<engine::Label*>(node)) {
-        label->setString(value);
-    }
 }
 
 // A route the record names nothing for has no name.

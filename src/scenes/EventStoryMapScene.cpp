@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "src/data/GlobalData.h"
 #include "src/scenes/AppUtil.h"
+#include "src/scenes/SceneNodes.h"
 
 #include <cstdio>
 
@@ -55,7 +56,7 @@ float EventStoryMapScene::decorateHeader(engine::Node* header, engine::Node* ban
     if (!setPicture(*banner, file)) {
         engine::logWarning("event story map: no banner picture " + file);
     }
-    return banner->getContentSize().height * banner->getScaleY();
+    return scene_nodes::heightOf(banner);
 }
 
 void EventStoryMapScene::leave() {

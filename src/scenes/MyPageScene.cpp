@@ -2,13 +2,10 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "engine/layout/LayoutLoader.h"
-#include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
-#include "engine/ui/Text.h"
 #include "src/data/GlobalData.h"
 #include "src/data/LocalSettings.h"
 #include "src/net/NetAPI.h"
@@ -19,6 +16,7 @@
 #include "src/scenes/AppUtil.h"
 #include "src/scenes/CharacterDetailLayer.h"
 #include "src/scenes/NameChangeLayer.h"
+#include "src/scenes/SceneNodes.h"
 #include "src/scenes/StoryMapBase.h"
 #include "src/scenes/StoryMapRules.h"
 #include "src/scenes/TitleScene.h"
@@ -32,6 +30,10 @@
 #include <cstdio>
 
 namespace {
+using scene_nodes::heightOf;
+using scene_nodes::loadLooped;
+using scene_nodes::setNodeText;
+
 constexpr int kButtonSound = 1;
 constexpr uint8_t kDimmedOpacity = 128;
 
@@ -62,29 +64,6 @@ std::string indicatorName(int number) {
     return name;
 }
 
-float heightOf(const engine::Node* node) {
-    return node ? node->getContentSize().height * node->getScaleY() : 0;
-}
-
-// Loads a layout and loops its timeline; null (logged) when it cannot be used.
-std::shared_ptr<engine::Node> loadLooped(const std::string& file) {
-    auto layout = engine::LayoutLoader::load(file);
-    if (!layout) {
-        engine::logError(layout.error.toString());
-        return nullptr;
-    }
-    layout.timeline->play(0, true);
-    return layout.root;
-}
-
-void setNodeText(engine::Node* node, const std::string& value) {
-    if (auto* text = dynamic_cast<engine::ui::Text*>(node)) {
-        text->setString(value);
-    } else if (auto* label = dynamic_cast<engine::Label*>(node)) {
-        label->setString(value);
-    }
-}
-
 void setLive(engine::Node* node, bool live) {
     if (auto* widget = dynamic_cast<engine::ui::Widget*>(node)) {
         widget->setEnabled(live);
@@ -98,37 +77,6 @@ std::string nicknameOf(int titleId) {
     return it == nicknames.end() ? std::string() : it->second;
 }
 
-// The events content's "btn_event_E" buttons (E != 0) that have a sibling
-// "badge_event_E", in tree order.
-struct EventBadge {
-    int eventId = 0;
-    engine::Node* badge = nullptr;
-};
-std::vector<EventBadge> eventBadgesOf(engine::Node* content) {
-    std::vector<EventBadge> found;
-    if (!content) {
-        return found;
-    }
-    std::vector<engine::Node*> stack{content};
-    while (!stack.empty()) {
-        engine::Node* node = stack.back();
-        stack.pop_back();
-        const auto& children = node->getChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            stack.push_back(it->get());
-        }
-        for (const auto& child : children) {
-            const int event = story_map::parseNumberAfter(child->getName(), "btn_event_");
-            if (event == 0) {
-                continue;
-            }
-            if (auto badge = node->getChildByName("badge_event_" + std::to_string(event))) {
-                found.push_back({event, badge.get()});
-            }
-        }
-    }
-    return found;
-}
 } // namespace
 
 std::shared_ptr<MyPageScene> MyPageScene::create() {
@@ -541,7 +489,7 @@ void MyPageScene::updateTabs() {
 
     std::vector<int> shown;
     bool anyNew = false;
-    for (const auto& entry : eventBadgesOf(getEventsContent())) {
+    for (const auto& entry : scene_nodes::eventBadgesOf(getEventsContent())) {
         const bool isNew = global.isEventInfoNew(entry.eventId);
         if (tab_ == TAB_EVENTS) {
             StoryMapBase::setBlinking(*entry.badge, isNew);

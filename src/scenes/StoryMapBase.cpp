@@ -3,8 +3,6 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
-#include "engine/core/Log.h"
-#include "engine/layout/LayoutLoader.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/ImageView.h"
@@ -13,6 +11,7 @@
 #include "src/data/GlobalData.h"
 #include "src/platform/PlatformUtil.h"
 #include "src/scenes/AppUtil.h"
+#include "src/scenes/SceneNodes.h"
 #include "src/scenes/StoryMapRules.h"
 #include "src/scenes/StoryMapViewers.h"
 #include "src/story/AudioHelper.h"
@@ -23,6 +22,9 @@
 #include <cstdio>
 
 namespace {
+using scene_nodes::heightOf;
+using scene_nodes::loadLooped;
+
 constexpr int kButtonSound = 1;
 constexpr engine::Color4B kPlateColour{255, 233, 233, 255};
 constexpr float kTabBarHeight = 14;
@@ -39,10 +41,6 @@ std::string tabName(int number) {
     return name;
 }
 
-float heightOf(const engine::Node* node) {
-    return node ? node->getContentSize().height * node->getScaleY() : 0;
-}
-
 void forEachDescendant(engine::Node& node, const std::function<void(engine::Node&)>& visit) {
     std::vector<engine::Node*> stack{&node};
     while (!stack.empty()) {
@@ -56,16 +54,6 @@ void forEachDescendant(engine::Node& node, const std::function<void(engine::Node
     }
 }
 
-// Loads a layout and loops its timeline; null (logged) when it cannot be used.
-std::shared_ptr<engine::Node> loadLooped(const std::string& file) {
-    auto layout = engine::LayoutLoader::load(file);
-    if (!layout) {
-        engine::logError(layout.error.toString());
-        return nullptr;
-    }
-    layout.timeline->play(0, true);
-    return layout.root;
-}
 } // namespace
 
 StoryMapBase::~StoryMapBase() {

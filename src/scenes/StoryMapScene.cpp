@@ -7,6 +7,7 @@
 #include "src/net/ReceiveData.h"
 #include "src/net/ReceiveDataBodyUpdateEvent.h"
 #include "src/scenes/AppUtil.h"
+#include "src/scenes/SceneNodes.h"
 #include "src/scenes/StoryMapRules.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ float StoryMapScene::decorateHeader(engine::Node*, engine::Node* banner) {
     if (!setPicture(*banner, mapFolder() + file)) {
         engine::logWarning("story map: no banner picture " + mapFolder() + file);
     }
-    return banner->getContentSize().height * banner->getScaleY();
+    return scene_nodes::heightOf(banner);
 }
 
 int StoryMapScene::initialTab() const {
@@ -66,25 +67,11 @@ void StoryMapScene::storeCurrentTab() {
     GlobalData::getGlobalData()->setStoryMapTabNo(getCurrentTab());
 }
 
-std::vector<StoryMapScene::EventBadge> StoryMapScene::eventBadgesOf(int tag) const {
-    std::vector<EventBadge> found;
+std::vector<scene_nodes::EventBadge> StoryMapScene::eventBadgesOf(int tag) const {
+    std::vector<scene_nodes::EventBadge> found;
     for (engine::Node* content : pageContentsOf(tag)) {
-        std::vector<engine::Node*> stack{content};
-        while (!stack.empty()) {
-            engine::Node* node = stack.back();
-            stack.pop_back();
-            for (const auto& child : node->getChildren()) {
-                stack.push_back(child.get());
-                int event = story_map::parseNumberAfter(child->getName(), "btn_event_");
-                if (event == 0) {
-                    continue;
-                }
-                auto badge = node->getChildByName("badge_event_" + std::to_string(event));
-                if (badge) {
-                    found.push_back({event, badge.get()});
-                }
-            }
-        }
+        auto badges = scene_nodes::eventBadgesOf(content);
+        found.insert(found.end(), badges.begin(), badges.end());
     }
     return found;
 }
@@ -111,8 +98,9 @@ void StoryMapScene::updateTabs(bool refresh) {
             continue;
         }
         bool anyNew = number != getCurrentTab() &&
-                      std::any_of(badges.begin(), badges.end(),
-                                  [&](const EventBadge& e) { return data.isEventInfoNew(e.eventId); });
+                      std::any_of(badges.begin(), badges.end(), [&](const scene_nodes::EventBadge& e) {
+                          return data.isEventInfoNew(e.eventId);
+                      });
         setBlinking(*tabBadge, anyNew);
     }
     shownEventIds_ = story_map::joinIds(shown);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "src/scenes/SceneNodes.h"
 #include "src/scenes/StoryMapBase.h"
 
 #include <memory>
@@ -44,13 +45,8 @@ protected:
     void leave() override;
 
 private:
-    // The events with a badge on the pages of `tag` ("btn_event_E" with a
-    // sibling "badge_event_E"), and their badges.
-    struct EventBadge {
-        int eventId = 0;
-        engine::Node* badge = nullptr;
-    };
-    std::vector<EventBadge> eventBadgesOf(int tag) const;
+    // The event badges on the pages of `tag`.
+    std::vector<scene_nodes::EventBadge> eventBadgesOf(int tag) const;
     void onEventsReported(ReceiveData* data);
 
     std::string shownEventIds_;

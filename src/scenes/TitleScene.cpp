@@ -5,7 +5,6 @@
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Log.h"
-#include "engine/layout/LayoutLoader.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/ui/ScrollView.h"
 #include "src/data/GlobalData.h"
@@ -22,6 +21,7 @@
 #include "src/platform/PlatformUtil.h"
 #include "src/platform/ServiceSettings.h"
 #include "src/scenes/AppUtil.h"
+#include "src/scenes/SceneNodes.h"
 #include "src/story/AudioHelper.h"
 #include "src/ui/InputBlockLayer.h"
 #include "src/ui/ScrollBarView.h"
@@ -31,13 +31,11 @@
 #include <vector>
 
 namespace {
+using scene_nodes::heightOf;
+
 constexpr int kButtonSound = 1;
 // The view overlaps header and footer by a point each.
 constexpr float kViewOverlap = 2;
-
-float heightOf(const engine::Node* node) {
-    return node ? node->getContentSize().height * node->getScaleY() : 0;
-}
 
 std::string formatted(const char* format, int value) {
     char text[96];
@@ -102,14 +100,8 @@ void TitleScene::build() {
     inputBlock_ = InputBlockLayer::create(true);
     addChild(inputBlock_, kInputBlockDepth);
 
-    auto layout = engine::LayoutLoader::load(kLayout);
-    if (layout) {
-        root_ = layout.root;
-        layout.timeline->play(0, true);
-    } else {
-        engine::logError(layout.error.toString());
-        root_ = engine::Node::create();
-    }
+    root_ = scene_nodes::loadLooped(kLayout);
+    if (!root_) root_ = engine::Node::create();
     addChild(root_, kLayoutDepth);
 
     buildScrollView();
@@ -132,13 +124,9 @@ void TitleScene::buildScrollView() {
     const engine::Size viewSize{visible.width, visible.height - header - footer + kViewOverlap};
 
     const std::string pageFile = PlatformUtil::getCachePath() + kPageLayout;
-    auto page = engine::LayoutLoader::load(pageFile);
-    if (page) {
-        page_ = page.root;
-        page.timeline->play(0, true);
-    } else {
+    page_ = scene_nodes::loadLooped(pageFile);
+    if (!page_) {
         // Without its page the screen still answers the menu and the back key.
-        engine::logError(page.error.toString());
         page_ = engine::Node::create();
         page_->setContentSize(viewSize);
     }
