@@ -110,6 +110,18 @@ guint gdkKeyval(int keySym, unsigned modifiers) {
 
 } // namespace
 
+// A load under way. Outside the view's class so that `std::optional` sees
+// it complete (its member initialisers) where the class declares one.
+struct PageLoad {
+    std::string url;
+    PendingWork::Token token;
+    Clock::time_point deadline;
+    bool httpError = false;
+    // Our own load_uri / load_html: events before its start belong to
+    // the load it replaced.
+    bool awaitingStart = false;
+};
+
 class WebView::Impl final : public InputInterceptor, public WebRuntime::Client {
 public:
     explicit Impl(WebView& view) : view_(view) {}
@@ -151,15 +163,7 @@ public:
     std::string currentUrl;
 
 private:
-    struct Load {
-        std::string url;
-        PendingWork::Token token;
-        Clock::time_point deadline;
-        bool httpError = false;
-        // Our own load_uri / load_html: events before its start belong to
-        // the load it replaced.
-        bool awaitingStart = false;
-    };
+    using Load = PageLoad;
     struct Decision {
         WebKitPolicyDecision* decision;
         WebKitPolicyDecisionType type;
