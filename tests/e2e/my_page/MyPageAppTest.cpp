@@ -1,6 +1,7 @@
 // A new player on the demo title's my page, as `velmont --headless` runs it:
 // taps, drags and typed text at design coordinates (y up), the trace, the
 // screenshots and the in-process server's store read back.
+#include "tests/support/AppTrace.h"
 #include "tests/support/ProgramRun.h"
 
 #include "engine/render/Image.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,37 +39,15 @@ constexpr const char* kContinue = "375,270";
 constexpr int kFigureX = 375;
 constexpr int kFigureY = 700;
 
-struct Line {
-    long frame = -1;
-    std::string kind;
-    std::string text;
-};
-
 struct AppRun {
     int exitCode = -1;
     std::string err;
-    std::vector<Line> lines;
+    testsupport::AppTrace trace;
 
-    std::vector<long> frames(const std::string& kind, const std::string& part = "") const {
-        std::vector<long> found;
-        for (const auto& line : lines)
-            if (line.kind == kind && line.text.find(part) != std::string::npos) found.push_back(line.frame);
-        return found;
-    }
-    std::vector<std::string> scenes() const {
-        std::vector<std::string> names;
-        for (const auto& line : lines) {
-            if (line.kind != "scene") continue;
-            rapidjson::Document doc;
-            doc.Parse(line.text.c_str());
-            names.push_back(doc["scene"].GetString());
-        }
-        return names;
-    }
     // The operations sent, in order ("user/login", ...).
     std::vector<std::string> operations() const {
         std::vector<std::string> names;
-        for (const auto& line : lines) {
+        for (const auto& line : trace.lines) {
             if (line.kind != "api") continue;
             rapidjson::Document doc;
             doc.Parse(line.text.c_str());
@@ -95,20 +73,8 @@ protected:
             "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy " + shellQuote(VELMONT_APP_PATH) +
             " --headless --data-dir data --trace trace.jsonl --start 5 --title 1 " + arguments;
         auto result = testsupport::runCapturing(command, dir_);
-        AppRun run;
-        run.exitCode = result.exitCode;
-        run.err = result.err;
-        std::ifstream in(dir_ / "trace.jsonl");
-        for (std::string text; std::getline(in, text);) {
-            rapidjson::Document doc;
-            doc.Parse(text.c_str(), text.size());
-            if (doc.HasParseError() || !doc.IsObject() || doc.MemberCount() < 2 || !doc["f"].IsInt64()) {
-                ADD_FAILURE() << "not a trace line: " << text;
-                continue;
-            }
-            run.lines.push_back(
-                {static_cast<long>(doc["f"].GetInt64()), (doc.MemberBegin() + 1)->name.GetString(), text});
-        }
+        AppRun run{result.exitCode, result.err, testsupport::AppTrace::read(dir_ / "trace.jsonl")};
+        EXPECT_TRUE(run.trace.malformed.empty()) << run.trace.malformed.front();
         return run;
     }
     static std::string tap(const std::string& at, const std::string& where) {
@@ -199,7 +165,7 @@ TEST_F(MyPageApp, ANewPlayerNamesHimselfReadsThePrologueAndContinuesTheLastChapt
     const std::vector<std::string> road{"LoadingScene", "SubLoadingScene",    "MyPageScene",  "VelmontScene",
                                         "MyPageScene",  "EventStoryMapScene", "VelmontScene", "MyPageScene",
                                         "VelmontScene", "MyPageScene"};
-    ASSERT_EQ(run.scenes(), road) << run.err;
+    ASSERT_EQ(run.trace.scenes(), road) << run.err;
 
     // The name came first, then the my page's login.
     const auto operations = run.operations();
@@ -211,16 +177,16 @@ TEST_F(MyPageApp, ANewPlayerNamesHimselfReadsThePrologueAndContinuesTheLastChapt
 
     // The countdown runs 45 frames from the reply to the my page's login
     // (the last before the story), then the 0.5 s fade.
-    const auto stories = run.frames("scene", "\"VelmontScene\"");
+    const auto stories = run.trace.frames("scene", "\"VelmontScene\"");
     long login = -1;
-    for (long frame : run.frames("api", "\"api\":\"user/login\""))
+    for (long frame : run.trace.frames("api", "\"api\":\"user/login\""))
         if (frame < stories[0]) login = frame;
     ASSERT_GE(login, 0);
     EXPECT_GE(stories[0], login + 45 + 30);
     EXPECT_LE(stories[0], login + 45 + 30 + 5);
     EXPECT_EQ(timesOf(1), "1") << "the prologue was read through";
 
-    EXPECT_EQ(run.frames("api", "\"api\":\"user/updateEvent\",\"status\":200").size(), 1u)
+    EXPECT_EQ(run.trace.frames("api", "\"api\":\"user/updateEvent\",\"status\":200").size(), 1u)
         << "the events tab reported event 1 seen once";
 
     EXPECT_TRUE(isBlue(pixel("luca.png", kFigureX, kFigureY))) << "turned to Luca";
@@ -233,7 +199,7 @@ TEST_F(MyPageApp, ANewPlayerNamesHimselfReadsThePrologueAndContinuesTheLastChapt
 
     EXPECT_EQ(timesOf(5), "2") << "the event chapter, read twice: continue replayed it";
     EXPECT_EQ(timesOf(2), "0") << "not Allen's first chapter";
-    EXPECT_TRUE(run.frames("box").empty());
+    EXPECT_TRUE(run.trace.frames("box").empty());
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 // A player on the demo title's story map, as `velmont --headless` runs it:
 // taps at design coordinates, the trace read back.
+#include "tests/support/AppTrace.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,35 +29,10 @@ constexpr const char* kTabThree = "625,1074";
 constexpr const char* kEventButton = "375,679"; // tab 3 of a character's map
 constexpr const char* kMiddle = "375,667";
 
-struct Line {
-    long frame = -1;
-    std::string kind;
-    std::string text;
-};
-
 struct AppRun {
     int exitCode = -1;
     std::string err;
-    std::vector<Line> lines;
-
-    // Frames of the lines of `kind` whose text holds `part`, in order.
-    std::vector<long> frames(const std::string& kind, const std::string& part = "") const {
-        std::vector<long> found;
-        for (const auto& line : lines)
-            if (line.kind == kind && line.text.find(part) != std::string::npos) found.push_back(line.frame);
-        return found;
-    }
-    // The scenes that came on screen, in order.
-    std::vector<std::string> scenes() const {
-        std::vector<std::string> names;
-        for (const auto& line : lines) {
-            if (line.kind != "scene") continue;
-            rapidjson::Document doc;
-            doc.Parse(line.text.c_str());
-            names.push_back(doc["scene"].GetString());
-        }
-        return names;
-    }
+    testsupport::AppTrace trace;
 };
 
 class StoryMapApp : public ::testing::Test {
@@ -78,20 +52,8 @@ protected:
                                     shellQuote(VELMONT_APP_PATH) +
                                     " --headless --data-dir data --trace trace.jsonl " + arguments;
         auto result = testsupport::runCapturing(command, dir_);
-        AppRun run;
-        run.exitCode = result.exitCode;
-        run.err = result.err;
-        std::ifstream in(dir_ / "trace.jsonl");
-        for (std::string text; std::getline(in, text);) {
-            rapidjson::Document doc;
-            doc.Parse(text.c_str(), text.size());
-            if (doc.HasParseError() || !doc.IsObject() || doc.MemberCount() < 2 || !doc["f"].IsInt64()) {
-                ADD_FAILURE() << "not a trace line: " << text;
-                continue;
-            }
-            run.lines.push_back(
-                {static_cast<long>(doc["f"].GetInt64()), (doc.MemberBegin() + 1)->name.GetString(), text});
-        }
+        AppRun run{result.exitCode, result.err, testsupport::AppTrace::read(dir_ / "trace.jsonl")};
+        EXPECT_TRUE(run.trace.malformed.empty()) << run.trace.malformed.front();
         return run;
     }
     static std::string tap(const std::string& at, const std::string& where) {
@@ -120,13 +82,13 @@ TEST_F(StoryMapApp, ThePrologueFromTheMapOpensTheNextChapterAndTheStill) {
     AppRun run = velmont(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    const auto scenes = run.scenes();
+    const auto scenes = run.trace.scenes();
     const std::vector<std::string> tail{"StoryMapScene", "VelmontScene", "StoryMapScene", "VelmontScene"};
     ASSERT_GE(scenes.size(), tail.size()) << run.err;
     EXPECT_EQ(std::vector<std::string>(scenes.end() - 4, scenes.end()), tail);
 
-    const auto maps = run.frames("scene", "\"StoryMapScene\"");
-    const auto stories = run.frames("scene", "\"VelmontScene\"");
+    const auto maps = run.trace.frames("scene", "\"StoryMapScene\"");
+    const auto stories = run.trace.frames("scene", "\"VelmontScene\"");
     ASSERT_EQ(maps.size(), 2u);
     ASSERT_EQ(stories.size(), 2u);
     // The press lands on the frame after the finger goes down; the change
@@ -135,16 +97,16 @@ TEST_F(StoryMapApp, ThePrologueFromTheMapOpensTheNextChapterAndTheStill) {
     EXPECT_LE(stories[0], maps[0] + 71 + 33 + 30 + 5);
 
     // The prologue's two tickets and its end were reported before the map came back.
-    const auto reports = run.frames("api", "\"api\":\"user/updateChapter\",\"status\":200");
+    const auto reports = run.trace.frames("api", "\"api\":\"user/updateChapter\",\"status\":200");
     ASSERT_GE(reports.size(), 4u);
     EXPECT_LT(reports[2], maps[1]);
     // The still viewer asked for still 1 on the way back; chapter 2 then started.
-    const auto stills = run.frames("api", "\"api\":\"user/still\",\"status\":200");
+    const auto stills = run.trace.frames("api", "\"api\":\"user/still\",\"status\":200");
     ASSERT_EQ(stills.size(), 1u);
     EXPECT_GT(stills[0], maps[1]);
     EXPECT_GT(reports[3], stills[0]);
     EXPECT_GT(stories[1], reports[3]);
-    EXPECT_TRUE(run.frames("box").empty()) << "no error was shown";
+    EXPECT_TRUE(run.trace.frames("box").empty()) << "no error was shown";
 }
 
 // On a character's map (the road of --chapter 2 sets Allen), tab 3 reports
@@ -155,23 +117,23 @@ TEST_F(StoryMapApp, TheEventButtonOpensTheEventMapAndBackReturns) {
         velmont("--start 9 --title 1 --chapter 2 --frames 1200" + tap("StoryMapScene+70", kTabThree) +
                 tap("StoryMapScene+130", kEventButton) + " --key EventStoryMapScene+100:back");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto scenes = run.scenes();
+    const auto scenes = run.trace.scenes();
     const std::vector<std::string> tail{"StoryMapScene", "EventStoryMapScene", "StoryMapScene"};
     ASSERT_GE(scenes.size(), tail.size()) << run.err;
     EXPECT_EQ(std::vector<std::string>(scenes.end() - 3, scenes.end()), tail);
 
-    const auto maps = run.frames("scene", "\"StoryMapScene\"");
-    const auto events = run.frames("scene", "\"EventStoryMapScene\"");
+    const auto maps = run.trace.frames("scene", "\"StoryMapScene\"");
+    const auto events = run.trace.frames("scene", "\"EventStoryMapScene\"");
     ASSERT_EQ(maps.size(), 2u);
     ASSERT_EQ(events.size(), 1u);
-    const auto seen = run.frames("api", "\"api\":\"user/updateEvent\",\"status\":200");
+    const auto seen = run.trace.frames("api", "\"api\":\"user/updateEvent\",\"status\":200");
     ASSERT_EQ(seen.size(), 1u) << "one report for the one page turn";
     EXPECT_GT(seen[0], maps[0] + 70);
     EXPECT_LT(seen[0], events[0]);
     // The event button and back change scene on the next frame (then the transition).
     EXPECT_LE(events[0], maps[0] + 131 + 1 + 30 + 5);
     EXPECT_LE(maps[1], events[0] + 100 + 1 + 30 + 5);
-    EXPECT_TRUE(run.frames("box").empty());
+    EXPECT_TRUE(run.trace.frames("box").empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // reads the prologue (which opens chapter 2), then the demo chapter, tapping
 // through pages and choices; every ticket's report is taken, the server's
 // store holds the progress, and the chapter dialog leads to the story map.
+#include "tests/support/AppTrace.h"
 #include "tests/support/ProgramRun.h"
 
 #include <rapidjson/document.h>
@@ -11,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,26 +28,26 @@ struct Trace {
 };
 
 Trace readTrace(const fs::path& file) {
+    const auto read = testsupport::AppTrace::read(file);
+    EXPECT_TRUE(read.malformed.empty()) << read.malformed.front();
     Trace trace;
-    std::istringstream lines(testsupport::readWholeFile(file));
-    for (std::string line; std::getline(lines, line);) {
+    trace.scenes = read.scenes();
+    for (const auto& line : read.lines) {
+        if (line.kind != "api" && line.kind != "log" && line.kind != "end") continue;
         rapidjson::Document doc;
-        doc.Parse(line.c_str());
-        if (!doc.IsObject()) continue;
-        if (doc.HasMember("scene") && doc["scene"].IsString())
-            trace.scenes.emplace_back(doc["scene"].GetString());
-        if (doc.HasMember("api") && doc["api"].IsString() &&
+        doc.Parse(line.text.c_str());
+        if (line.kind == "api" && doc["api"].IsString() &&
             std::string(doc["api"].GetString()) == "user/updateChapter") {
             const bool ok = doc.HasMember("status") && doc["status"].IsInt() &&
                             doc["status"].GetInt() == 200 && doc.HasMember("condition") &&
                             doc["condition"].IsInt() && doc["condition"].GetInt() == 0;
             ++(ok ? trace.chapterReports : trace.refusedReports);
         }
-        if (doc.HasMember("log") && doc["log"].IsString() &&
+        if (line.kind == "log" && doc["log"].IsString() &&
             std::string(doc["log"].GetString()).find("progress report refused") != std::string::npos) {
             ++trace.refusedReports;
         }
-        if (doc.HasMember("end") && doc["end"].IsInt()) trace.endCode = doc["end"].GetInt();
+        if (line.kind == "end" && doc["end"].IsInt()) trace.endCode = doc["end"].GetInt();
     }
     return trace;
 }
