@@ -1,13 +1,11 @@
 // The app program run headless as a user would run it, reading its trace.
 #include "engine/render/Image.h"
+#include "tests/support/AppTrace.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,30 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::shellQuote;
 
-struct Line {
-    long frame = -1;
-    std::string kind; // the first key after "f"
-    std::string text; // the line as written
-};
-
 struct AppRun {
     int exitCode = -1;
     std::string err;
-    std::vector<Line> lines;
+    testsupport::AppTrace trace;
     bool allValid = true;
 
     // The frame of the first line of `kind` whose text holds `part`; -1 when none.
-    long find(const std::string& kind, const std::string& part = "") const {
-        for (const auto& line : lines)
-            if (line.kind == kind && line.text.find(part) != std::string::npos) return line.frame;
-        return -1;
-    }
-    int count(const std::string& kind) const {
-        int n = 0;
-        for (const auto& line : lines)
-            n += line.kind == kind ? 1 : 0;
-        return n;
-    }
+    long find(const std::string& kind, const std::string& part = "") const { return trace.first(kind, part); }
+    int count(const std::string& kind) const { return static_cast<int>(trace.frames(kind).size()); }
 };
 
 class AppHeadless : public ::testing::Test {
@@ -61,25 +44,10 @@ protected:
         const std::string command = "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy " +
                                     shellQuote(VELMONT_APP_PATH) + " --headless " + arguments;
         auto result = testsupport::runCapturing(command, dir_);
-        AppRun run;
-        run.exitCode = result.exitCode;
-        run.err = result.err;
-        std::ifstream in(dir_ / trace);
-        for (std::string text; std::getline(in, text);) {
-            rapidjson::Document doc;
-            doc.Parse(text.c_str(), text.size());
-            if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("f") || !doc["f"].IsInt64() ||
-                doc.MemberCount() < 2) {
-                run.allValid = false;
-                ADD_FAILURE() << "not a trace line: " << text;
-                continue;
-            }
-            Line line;
-            line.frame = static_cast<long>(doc["f"].GetInt64());
-            line.kind = (doc.MemberBegin() + 1)->name.GetString();
-            line.text = text;
-            run.lines.push_back(line);
-        }
+        AppRun run{result.exitCode, result.err, testsupport::AppTrace::read(dir_ / trace)};
+        run.allValid = run.trace.malformed.empty();
+        for (const auto& text : run.trace.malformed)
+            ADD_FAILURE() << "not a trace line: " << text;
         return run;
     }
 
