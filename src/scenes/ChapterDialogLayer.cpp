@@ -1,9 +1,6 @@
 #include "src/scenes/ChapterDialogLayer.h"
 
-#include "engine/core/Actions.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventListenerKeyboard.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/ui/Widget.h"
@@ -16,9 +13,6 @@ namespace {
 using scene_nodes::nodeText;
 using scene_nodes::setNodeText;
 
-constexpr float kScaleSeconds = 0.25f;
-constexpr float kOpenStep = 1.0f / 16;
-constexpr float kCloseStep = 1.0f / 17;
 constexpr engine::Color4B kDimColor{0, 0, 0, 192};
 
 std::string layoutFile(const std::string& kind) {
@@ -55,10 +49,6 @@ std::shared_ptr<ChapterDialogLayer> ChapterDialogLayer::create() {
     return std::make_shared<ChapterDialogLayer>();
 }
 
-ChapterDialogLayer::~ChapterDialogLayer() {
-    removeListeners();
-}
-
 std::string ChapterDialogLayer::kindFor(int finishedChapterId, int prologueEndChapterId, int nextChapterId,
                                         bool nextHasProgress) {
     if (finishedChapterId != 0 && finishedChapterId == prologueEndChapterId) return kKindPrologueEnd;
@@ -90,7 +80,7 @@ void ChapterDialogLayer::disp(std::function<void(int)> callback, const std::stri
     next_ = next ? std::optional<Chapter>(*next) : std::nullopt;
     nextRoute_ = nextRoute;
     change(kind);
-    runScale(true);
+    growIn(*root_);
     installListeners();
     scheduleUpdate();
 }
@@ -169,51 +159,12 @@ void ChapterDialogLayer::fillLabels() {
     fill("label_next_chapter_name", next_ ? routeName(*next_, nextRoute_) : std::nullopt);
 }
 
-// The layout grows out of (or shrinks into) the centre of the visible area.
-void ChapterDialogLayer::runScale(bool opening) {
-    const auto& director = engine::Director::instance();
-    const engine::Size visible = director.getVisibleSize();
-    const engine::Vec2 centre(visible.width / 2, visible.height / 2);
-    root_->stopAllActions();
-    if (opening) {
-        root_->setScale(0);
-        root_->setPosition(centre);
-        root_->runAction(engine::Spawn::create(engine::ScaleTo::create(kScaleSeconds, 1.0f),
-                                               engine::MoveTo::create(kScaleSeconds, engine::Vec2())));
-    } else {
-        root_->setScale(1);
-        root_->runAction(engine::Spawn::create(engine::ScaleTo::create(kScaleSeconds, 0.0f),
-                                               engine::MoveTo::create(kScaleSeconds, centre)));
-    }
-}
-
-// Every touch that reaches the dialog stops here (its buttons sit above it
-// in the scene graph and hear first); the back key is the cancel button,
-// when the layout has one, and only while the dialog waits for the reader.
-void ChapterDialogLayer::installListeners() {
-    removeListeners();
-    auto& dispatcher = engine::Director::instance().getEventDispatcher();
-    touchListener_ = engine::EventListenerTouchOneByOne::create();
-    touchListener_->setSwallowTouches(true);
-    touchListener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
-    dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
-    keyListener_ = engine::EventListenerKeyboard::create();
-    keyListener_->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
-        if (key != engine::KeyCode::Back || (flags_ & kCancel) == 0 || state_ != STATE_IDLE) return;
-        AudioHelper::getInstance()->playSE(1, 0);
-        pressCancel();
-    };
-    dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
-}
-
-void ChapterDialogLayer::removeListeners() {
-    if (engine::Director::isAlive()) {
-        auto& dispatcher = engine::Director::instance().getEventDispatcher();
-        if (touchListener_) dispatcher.removeEventListener(touchListener_);
-        if (keyListener_) dispatcher.removeEventListener(keyListener_);
-    }
-    touchListener_.reset();
-    keyListener_.reset();
+// The back key is the cancel button, when the layout has one, and only
+// while the dialog waits for the reader.
+void ChapterDialogLayer::onBackKey() {
+    if ((flags_ & kCancel) == 0 || state_ != STATE_IDLE) return;
+    AudioHelper::getInstance()->playSE(1, 0);
+    pressCancel();
 }
 
 void ChapterDialogLayer::close(int result) {
@@ -222,7 +173,8 @@ void ChapterDialogLayer::close(int result) {
     result_ = result;
     progress_ = 0;
     step_ = kCloseStep;
-    runScale(false);
+    root_->setScale(1);
+    shrinkOut(*root_);
 }
 
 void ChapterDialogLayer::update(float) {
@@ -241,17 +193,5 @@ void ChapterDialogLayer::update(float) {
 
 void ChapterDialogLayer::finishClosing() {
     state_ = STATE_CLOSED;
-    unscheduleUpdate();
-    removeListeners();
-    // The callback may drop the opener's reference; stay alive until out of the tree.
-    const auto self = sharedFromThis();
-    const auto report = std::move(callback_);
-    callback_ = nullptr;
-    if (report) report(result_);
-    removeFromParent();
-}
-
-void ChapterDialogLayer::onExit() {
-    removeListeners();
-    engine::Layer::onExit();
+    finish(callback_, result_);
 }

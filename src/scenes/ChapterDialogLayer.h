@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/Layer.h"
 #include "src/data/Chapter.h"
+#include "src/scenes/ModalDialogLayer.h"
 
 #include <functional>
 #include <memory>
@@ -9,8 +9,6 @@
 #include <string>
 
 namespace engine {
-class EventListenerKeyboard;
-class EventListenerTouchOneByOne;
 class ColorLayer;
 } // namespace engine
 
@@ -25,7 +23,7 @@ class ColorLayer;
 //
 // Texts whose layout string holds "%s" get a name in place of the first
 // "%s"; nothing else of the text changes (it is never a printf format).
-class ChapterDialogLayer : public engine::Layer {
+class ChapterDialogLayer : public ModalDialogLayer {
 public:
     // Button bits: set in buttonFlags() for the buttons the layout has, and
     // the result values reported.
@@ -45,7 +43,6 @@ public:
     enum State { STATE_IDLE = 0, STATE_OPENING = 1, STATE_CLOSING = 2, STATE_CLOSED = 3 };
 
     static std::shared_ptr<ChapterDialogLayer> create();
-    ~ChapterDialogLayer() override;
 
     // Shows `kind` (add the dialog to its parent first). `finished` and
     // `next` may be null; the records are copied.
@@ -67,7 +64,6 @@ public:
     static std::string fillLabelText(const std::string& format, const std::optional<std::string>& value);
 
     void update(float dt) override;
-    void onExit() override;
 
     int getState() const { return state_; }
     int buttonFlags() const { return flags_; }
@@ -80,9 +76,7 @@ private:
     void wireButton(const char* name, int bit);
     void pressCancel();
     void fillLabels();
-    void installListeners();
-    void removeListeners();
-    void runScale(bool opening);
+    void onBackKey() override;
     void finishClosing();
 
     std::string kind_;
@@ -98,6 +92,4 @@ private:
     float step_ = 0;
     std::shared_ptr<engine::Node> root_;
     std::shared_ptr<engine::ColorLayer> dim_;
-    std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener_;
-    std::shared_ptr<engine::EventListenerKeyboard> keyListener_;
 };

@@ -10,11 +10,11 @@ class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 } // namespace engine
 
-// What the menu screens' modal dialogs share: the layout grows out of the
-// centre of the visible area in 0.25 s and shrinks back into it, every touch
-// that reaches the dialog stops there (its buttons sit above it in the scene
-// graph and hear first), the back key goes to onBackKey, and once closed the
-// result goes to the opener and the dialog leaves its parent.
+// What the modal dialogs share (the menu's, the chapter dialog): the layout
+// grows out of the centre of the visible area in 0.25 s and shrinks back into
+// it, every touch that reaches the dialog stops there (its buttons sit above
+// it in the scene graph and hear first), the back key goes to onBackKey, and
+// once closed the result goes to the opener and the dialog leaves its parent.
 class ModalDialogLayer : public engine::Layer {
 public:
     ~ModalDialogLayer() override;

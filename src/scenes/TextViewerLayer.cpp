@@ -1,9 +1,6 @@
 #include "src/scenes/TextViewerLayer.h"
 
-#include "engine/core/Actions.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventListenerKeyboard.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/render/ColorLayer.h"
@@ -22,9 +19,6 @@
 
 namespace {
 
-constexpr float kScaleSeconds = 0.25f;
-constexpr float kOpenStep = 1.0f / 16;
-constexpr float kCloseStep = 1.0f / 17;
 constexpr engine::Color4B kDimColor{0, 0, 0, 192};
 constexpr float kRightMargin = 20;
 
@@ -42,7 +36,6 @@ void setFontAndText(engine::Node* node, const std::string& text) {
 TextViewerLayer::TextViewerLayer(Design design) : design_(design) {}
 
 TextViewerLayer::~TextViewerLayer() {
-    removeListeners();
     if (scrollView_) scrollView_->setDelegate(nullptr);
 }
 
@@ -124,11 +117,7 @@ void TextViewerLayer::build(const std::string& rawText) {
         if (scrollBar_) scrollBar_->refresh();
     }
 
-    const engine::Vec2 centre(visible.width / 2, visible.height / 2);
-    root_->setScale(0);
-    root_->setPosition(centre);
-    root_->runAction(engine::Spawn::create(engine::ScaleTo::create(kScaleSeconds, 1.0f),
-                                           engine::MoveTo::create(kScaleSeconds, engine::Vec2())));
+    growIn(*root_);
     installListeners();
     state_ = STATE_OPENING;
     progress_ = 0;
@@ -169,30 +158,10 @@ void TextViewerLayer::scrollViewDidScroll(engine::ui::ScrollView*) {
     if (scrollBar_) scrollBar_->refresh();
 }
 
-void TextViewerLayer::installListeners() {
-    removeListeners();
-    auto& dispatcher = engine::Director::instance().getEventDispatcher();
-    touchListener_ = engine::EventListenerTouchOneByOne::create();
-    touchListener_->setSwallowTouches(true);
-    touchListener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
-    dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
-    keyListener_ = engine::EventListenerKeyboard::create();
-    keyListener_->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
-        if (key != engine::KeyCode::Back || state_ != STATE_IDLE) return;
-        AudioHelper::getInstance()->playSE(1, 0);
-        close();
-    };
-    dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
-}
-
-void TextViewerLayer::removeListeners() {
-    if (engine::Director::isAlive()) {
-        auto& dispatcher = engine::Director::instance().getEventDispatcher();
-        if (touchListener_) dispatcher.removeEventListener(touchListener_);
-        if (keyListener_) dispatcher.removeEventListener(keyListener_);
-    }
-    touchListener_.reset();
-    keyListener_.reset();
+void TextViewerLayer::onBackKey() {
+    if (state_ != STATE_IDLE) return;
+    AudioHelper::getInstance()->playSE(1, 0);
+    close();
 }
 
 void TextViewerLayer::close() {
@@ -200,12 +169,8 @@ void TextViewerLayer::close() {
     state_ = STATE_CLOSING;
     progress_ = 0;
     step_ = kCloseStep;
-    const engine::Size visible = engine::Director::instance().getVisibleSize();
-    root_->stopAllActions();
     root_->setScale(1);
-    root_->runAction(engine::Spawn::create(
-        engine::ScaleTo::create(kScaleSeconds, 0.0f),
-        engine::MoveTo::create(kScaleSeconds, engine::Vec2(visible.width / 2, visible.height / 2))));
+    shrinkOut(*root_);
 }
 
 void TextViewerLayer::update(float) {
@@ -239,6 +204,5 @@ void TextViewerLayer::finishClosing() {
 
 void TextViewerLayer::onExit() {
     life_.end();
-    removeListeners();
-    engine::Layer::onExit();
+    ModalDialogLayer::onExit();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Geometry.h"
-#include "engine/core/Layer.h"
 #include "engine/ui/ScrollViewDelegate.h"
+#include "src/scenes/ModalDialogLayer.h"
 #include "src/scenes/SceneLife.h"
 
 #include <functional>
@@ -13,8 +13,6 @@
 class ReceiveData;
 class ScrollBarView;
 namespace engine {
-class EventListenerKeyboard;
-class EventListenerTouchOneByOne;
 namespace ui {
 class ScrollView;
 }
@@ -24,7 +22,7 @@ class ScrollView;
 // one item from the game server and shows its text as a scrolling list of
 // lines, 60 points apart, with a scroll bar when the text is longer than
 // the view. See LetterLayer and SummaryLayer for how to open one.
-class TextViewerLayer : public engine::Layer, public engine::ui::ScrollViewDelegate {
+class TextViewerLayer : public ModalDialogLayer, public engine::ui::ScrollViewDelegate {
 public:
     enum State { STATE_IDLE = 0, STATE_OPENING = 1, STATE_CLOSING = 2 };
 
@@ -82,8 +80,7 @@ private:
     void onReply(ReceiveData* data);
     void build(const std::string& text);
     void addLines(const std::vector<std::string>& lines, float containerHeight);
-    void installListeners();
-    void removeListeners();
+    void onBackKey() override;
     void finishClosing();
 
     Design design_;
@@ -97,7 +94,5 @@ private:
     bool closed_ = false;
     std::shared_ptr<engine::ui::ScrollView> scrollView_;
     std::vector<std::shared_ptr<engine::Node>> lines_;
-    std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener_;
-    std::shared_ptr<engine::EventListenerKeyboard> keyListener_;
     SceneLife life_;
 };
