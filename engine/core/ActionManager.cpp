@@ -1,6 +1,7 @@
 #include "engine/core/ActionManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Node.h"
 
@@ -23,8 +24,9 @@ void ActionManager::addAction(std::shared_ptr<Action> action, Node* target, bool
         byTarget_[target] = entry;
         entries_.push_back(std::move(fresh));
     }
-    entry->actions.push_back(action);
-    action->startWithTarget(target);
+    Action* raw = action.get();
+    entry->actions.push_back(std::move(action));
+    raw->startWithTarget(target);
 }
 
 void ActionManager::removeAction(Action* action) {

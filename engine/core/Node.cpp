@@ -326,13 +326,14 @@ Action* Node::runAction(std::shared_ptr<Action> action) {
     return raw;
 }
 
-void Node::stopAllActions() {
+// The node's actions live in the director's manager; stopping them changes the node.
+void Node::stopAllActions() { // NOLINT(readability-make-member-function-const)
     Director::instance().getActionManager().removeAllActionsFromTarget(this);
 }
 void Node::stopAction(Action* action) {
     Director::instance().getActionManager().removeAction(action);
 }
-void Node::stopActionByTag(int tag) {
+void Node::stopActionByTag(int tag) { // NOLINT(readability-make-member-function-const)
     Director::instance().getActionManager().removeActionByTag(tag, this);
 }
 Action* Node::getActionByTag(int tag) const {

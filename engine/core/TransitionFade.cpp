@@ -7,7 +7,7 @@
 namespace engine {
 
 void TransitionFade::drawTransition(Renderer& renderer, const VisitState& state, float progress) {
-    float cover;
+    float cover = 0;
     if (progress < 0.5f) {
         if (outgoing_) outgoing_->visit(renderer, state);
         cover = progress * 2;

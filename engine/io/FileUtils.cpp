@@ -20,24 +20,31 @@ FileUtils& FileUtils::instance() {
     return utils;
 }
 
+namespace {
+// Folder names are kept with a trailing slash so a file name can be appended.
+void endWithSlash(std::string& path) {
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+}
+} // namespace
+
 void FileUtils::setSearchPaths(std::vector<std::string> paths) {
-    searchPaths_.clear();
     for (auto& p : paths)
-        addSearchPath(p);
+        endWithSlash(p);
+    searchPaths_ = std::move(paths);
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     std::string p = path;
-    if (!p.empty() && p.back() != '/') p.push_back('/');
+    endWithSlash(p);
     if (front) {
-        searchPaths_.insert(searchPaths_.begin(), p);
+        searchPaths_.insert(searchPaths_.begin(), std::move(p));
     } else {
-        searchPaths_.push_back(p);
+        searchPaths_.push_back(std::move(p));
     }
 }
 
 void FileUtils::setResourceRoot(std::string path) {
-    if (!path.empty() && path.back() != '/') path.push_back('/');
+    endWithSlash(path);
     resourceRoot_ = std::move(path);
 }
 

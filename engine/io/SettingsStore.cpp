@@ -24,7 +24,8 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    void bind(int index, const std::string& text) {
+    // Binding changes the statement this wrapper owns through its handle.
+    void bind(int index, const std::string& text) { // NOLINT(readability-make-member-function-const)
         sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
 };

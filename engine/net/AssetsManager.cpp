@@ -265,7 +265,7 @@ struct AssetsManager::Core : std::enable_shared_from_this<AssetsManager::Core> {
     void run(bool retryOnly);
     bool recoverCommit(std::string& error);
     void checkUnflushed();
-    std::optional<Manifest> loadLocal(bool& isCopy, std::string& error);
+    std::optional<Manifest> loadLocal(bool& isCopy, std::string& error) const;
     std::optional<HttpResponse> fetch(const std::string& url);
     bool downloadAll(std::vector<std::pair<std::string, Manifest::Asset>> jobs,
                      std::vector<std::string>& failedOut);
@@ -336,6 +336,8 @@ void AssetsManager::Core::emit(Code code, std::string assetId, std::string messa
     }
 }
 
+// Sends a request through the client the core drives.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 std::optional<HttpResponse> AssetsManager::Core::fetch(const std::string& url) {
     struct Waiter {
         std::mutex mutex;
@@ -361,7 +363,7 @@ std::optional<HttpResponse> AssetsManager::Core::fetch(const std::string& url) {
     return std::move(waiter->reply);
 }
 
-std::optional<Manifest> AssetsManager::Core::loadLocal(bool& isCopy, std::string& error) {
+std::optional<Manifest> AssetsManager::Core::loadLocal(bool& isCopy, std::string& error) const {
     auto& files = FileUtils::instance();
     if (auto text = files.readString(copyPath)) {
         if (auto m = Manifest::parse(*text, &error)) {
@@ -382,6 +384,8 @@ std::optional<Manifest> AssetsManager::Core::loadLocal(bool& isCopy, std::string
     return m;
 }
 
+// Moves files in the storage folder this manager owns.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 bool AssetsManager::Core::recoverCommit(std::string& error) {
     auto marker = FileUtils::instance().readString(markerPath);
     if (!marker) return true;
@@ -452,7 +456,8 @@ bool AssetsManager::Core::commit(const Manifest& local, const Manifest& remote,
     return recoverCommit(error);
 }
 
-void AssetsManager::Core::checkUnflushed() {
+// Rewrites the stored files and records this manager owns.
+void AssetsManager::Core::checkUnflushed() { // NOLINT(readability-make-member-function-const)
     auto& files = FileUtils::instance();
     auto text = files.readString(unflushedPath);
     if (!text) return;
@@ -531,7 +536,9 @@ bool AssetsManager::Core::downloadAll(std::vector<std::pair<std::string, Manifes
         };
         std::string url = request.url;
         job->id = client->sendOnWorker(std::move(request), [job, finished, url](const HttpResponse& r) {
-            if (job->fileFailed) {
+            // A write failure is reported the same way during the transfer and at
+            // close; close runs only once every other check has passed.
+            if (job->fileFailed) { // NOLINT(bugprone-branch-clone)
                 job->error = job->sink.error();
             } else if (job->tooLarge) {
                 job->error =

@@ -127,7 +127,9 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
         int code = 0;
         int internal = 0;
         std::string message;
-        if (state->fileFailed) {
+        // A write failure is reported the same way during the transfer and at
+        // commit; commit runs only once every other check has passed.
+        if (state->fileFailed) { // NOLINT(bugprone-branch-clone)
             code = kErrorFile;
             message = state->sink.error();
         } else if (response.status != 0 && (response.status < 200 || response.status >= 300)) {

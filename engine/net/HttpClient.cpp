@@ -114,7 +114,8 @@ struct HttpClient::Shared {
         return live.erase(id) > 0;
     }
 
-    void wakeLocked() {
+    // Wakes the transfer loop through the multi handle this state owns.
+    void wakeLocked() { // NOLINT(readability-make-member-function-const)
         if (multi) curl_multi_wakeup(multi);
     }
 };
@@ -335,7 +336,9 @@ bool configure(HttpClient::Transfer& t, CURLSH* cookieShare) {
     // No "Expect: 100-continue" round trip for larger bodies.
     t.headers = curl_slist_append(t.headers, "Expect:");
     for (const auto& [name, value] : r.headers) {
-        std::string line = name + ": " + value;
+        std::string line = name;
+        line += ": ";
+        line += value;
         if (line.find_first_of("\r\n") != std::string::npos) continue; // no header injection
         t.headers = curl_slist_append(t.headers, line.c_str());
     }

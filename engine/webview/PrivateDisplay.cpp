@@ -110,6 +110,7 @@ bool PrivateDisplay::start(int timeoutMs, std::string* error, const Options& opt
         args.emplace_back("GLX");
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

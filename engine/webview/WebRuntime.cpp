@@ -51,6 +51,7 @@ bool runBounded(std::vector<std::string> args, int timeoutMs, std::string* outpu
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -118,7 +119,9 @@ std::string firstLine(std::string text) {
 // GTK, GLib, fontconfig and the browser's libraries keep allocations of
 // their own until the process ends (GTK cannot be shut down). A program that
 // shows a page gets them left out of its leak check (sanitizer builds only;
-// weak, so a program's own list takes precedence).
+// weak, so a program's own list takes precedence). The runtime looks the
+// hook up by this reserved name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
     return "leak:libjavascriptcoregtk-4.1.so\n"
            "leak:libwebkit2gtk-4.1.so\n"
