@@ -160,10 +160,12 @@ rapidjson::Value text(const std::string& s, Allocator& a) {
 }
 
 // The steps every operation takes, in order: callback, envelope, document,
-// text, reset of the reply, send.
+// text, reset of the reply, send. The callback is moved into the operation
+// (the check misses a move into a member of a template parameter's type).
 template <typename Body, typename AddFields>
-void send(NetOperation<Body>& op, NetAPI::Callback callback, Identity identity, const std::string& deviceId,
-          const AddFields& addFields) {
+void send(NetOperation<Body>& op,
+          NetAPI::Callback callback, // NOLINT(performance-unnecessary-value-param)
+          Identity identity, const std::string& deviceId, const AddFields& addFields) {
     op.callback = std::move(callback);
     GlobalData* global = GlobalData::getGlobalData();
     op.sendData.appVersion = NetAPI::kAppVersion;

@@ -55,7 +55,8 @@ std::string AudioHelper::getSEFileName(int number, int title) const {
     return soundFileName("se", number, title);
 }
 
-void AudioHelper::playCurrentBGM() {
+// Starts the music this helper manages; the audio engine holds what plays.
+void AudioHelper::playCurrentBGM() { // NOLINT(readability-make-member-function-const)
     engine::AudioEngine::instance().playBackgroundMusic(getBGMFileName(currentBGM, bgmTitle), true);
 }
 
@@ -106,7 +107,8 @@ void AudioHelper::update() {
     }
 }
 
-unsigned int AudioHelper::playSE(int number, int title) {
+// Starts an effect this helper can stop again later (stopSE, stopAllSE).
+unsigned int AudioHelper::playSE(int number, int title) { // NOLINT(readability-make-member-function-const)
     traceCall("playSE", number);
     if (number >= kFirstBgmNumber || !soundSwitch || !soundSwitchSE) return 0;
     return engine::AudioEngine::instance().playEffect(getSEFileName(number, title), false, 1.0f, 0.0f, 1.0f);

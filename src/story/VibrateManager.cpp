@@ -7,26 +7,26 @@ VibrateManager* VibrateManager::getInstance() {
     return instance;
 }
 
-void VibrateManager::startVibrateShort() {
+void VibrateManager::startVibrateShort() const {
     if (vibrateSwitch) platform::NativeBridge::vibrateShort();
 }
 
-void VibrateManager::startVibrateMiddle() {
+void VibrateManager::startVibrateMiddle() const {
     if (vibrateSwitch) platform::NativeBridge::vibrateMiddle();
 }
 
-void VibrateManager::startVibrateLong() {
+void VibrateManager::startVibrateLong() const {
     if (vibrateSwitch) platform::NativeBridge::vibrateLong();
 }
 
-void VibrateManager::startVibrateVeryLong() {
+void VibrateManager::startVibrateVeryLong() const {
     if (vibrateSwitch) platform::NativeBridge::vibrateVeryLong();
 }
 
-void VibrateManager::startVibrateShortOnContinue() {
+void VibrateManager::startVibrateShortOnContinue() const {
     if (vibrateSwitch) platform::NativeBridge::vibrateShortOnContinue();
 }
 
-void VibrateManager::startVibrateLongOnContinue() {
+void VibrateManager::startVibrateLongOnContinue() const {
     if (vibrateSwitch) platform::NativeBridge::vibrateLongOnContinue();
 }

@@ -12,12 +12,12 @@ public:
     bool getVibrateSwitch() const { return vibrateSwitch; }
     void setVibrateSwitch(bool on) { vibrateSwitch = on; }
 
-    void startVibrateShort();
-    void startVibrateMiddle();
-    void startVibrateLong();
-    void startVibrateVeryLong();
-    void startVibrateShortOnContinue();
-    void startVibrateLongOnContinue();
+    void startVibrateShort() const;
+    void startVibrateMiddle() const;
+    void startVibrateLong() const;
+    void startVibrateVeryLong() const;
+    void startVibrateShortOnContinue() const;
+    void startVibrateLongOnContinue() const;
 
     bool vibrateSwitch = true;
 };
