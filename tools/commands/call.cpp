@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,31 +38,40 @@ const std::map<std::string, Operation>& operations() {
     static const std::map<std::string, Operation> table = {
         {"regist",
          {3, "UUID NICKNAME AGREEMENT_VERSION",
-          [](CB cb, const Args& a) { NetAPI::regist(cb, a[0], a[1], num(a[2])); }}},
-        {"login", {0, "", [](CB cb, const Args&) { NetAPI::login(cb); }}},
-        {"getCode", {0, "", [](CB cb, const Args&) { NetAPI::getCode(cb); }}},
-        {"useCode", {2, "UUID CODE", [](CB cb, const Args& a) { NetAPI::useCode(cb, a[0], a[1]); }}},
+          [](CB cb, const Args& a) { NetAPI::regist(std::move(cb), a[0], a[1], num(a[2])); }}},
+        {"login", {0, "", [](CB cb, const Args&) { NetAPI::login(std::move(cb)); }}},
+        {"getCode", {0, "", [](CB cb, const Args&) { NetAPI::getCode(std::move(cb)); }}},
+        {"useCode",
+         {2, "UUID CODE", [](CB cb, const Args& a) { NetAPI::useCode(std::move(cb), a[0], a[1]); }}},
         {"updateNickname",
-         {2, "NICKNAME TITLE_ID", [](CB cb, const Args& a) { NetAPI::updateNickname(cb, a[0], num(a[1])); }}},
+         {2, "NICKNAME TITLE_ID",
+          [](CB cb, const Args& a) { NetAPI::updateNickname(std::move(cb), a[0], num(a[1])); }}},
         {"updateTutorial",
          {2, "TUTORIAL_ID STATUS",
-          [](CB cb, const Args& a) { NetAPI::updateTutorial(cb, num(a[0]), num(a[1])); }}},
+          [](CB cb, const Args& a) { NetAPI::updateTutorial(std::move(cb), num(a[0]), num(a[1])); }}},
         {"updateAgreement",
-         {1, "VERSION", [](CB cb, const Args& a) { NetAPI::updateAgreement(cb, num(a[0])); }}},
-        {"getLetter", {1, "LETTER_ID", [](CB cb, const Args& a) { NetAPI::getLetter(cb, num(a[0])); }}},
-        {"getStill", {1, "STILL_ID", [](CB cb, const Args& a) { NetAPI::getStill(cb, num(a[0])); }}},
-        {"getSummary", {1, "SUMMARY_ID", [](CB cb, const Args& a) { NetAPI::getSummary(cb, num(a[0])); }}},
-        {"getDataVersion", {0, "", [](CB cb, const Args&) { NetAPI::getDataVersion(cb); }}},
+         {1, "VERSION", [](CB cb, const Args& a) { NetAPI::updateAgreement(std::move(cb), num(a[0])); }}},
+        {"getLetter",
+         {1, "LETTER_ID", [](CB cb, const Args& a) { NetAPI::getLetter(std::move(cb), num(a[0])); }}},
+        {"getStill",
+         {1, "STILL_ID", [](CB cb, const Args& a) { NetAPI::getStill(std::move(cb), num(a[0])); }}},
+        {"getSummary",
+         {1, "SUMMARY_ID", [](CB cb, const Args& a) { NetAPI::getSummary(std::move(cb), num(a[0])); }}},
+        {"getDataVersion", {0, "", [](CB cb, const Args&) { NetAPI::getDataVersion(std::move(cb)); }}},
         {"updateChapter",
          {6, "CHAPTER_ID ROUTE STATUS TIMES PREV_CHAPTER_ID PREV_ROUTE",
           [](CB cb, const Args& a) {
-              NetAPI::updateChapter(cb, num(a[0]), num(a[1]), num(a[2]), num(a[3]), num(a[4]), num(a[5]));
+              NetAPI::updateChapter(std::move(cb), num(a[0]), num(a[1]), num(a[2]), num(a[3]), num(a[4]),
+                                    num(a[5]));
           }}},
-        {"updateEvent", {1, "EVENT_IDS", [](CB cb, const Args& a) { NetAPI::updateEvent(cb, a[0]); }}},
-        {"getNewsList", {0, "", [](CB cb, const Args&) { NetAPI::getNewsList(cb); }}},
-        {"getAllData", {1, "TITLE_ID", [](CB cb, const Args& a) { NetAPI::getAllData(cb, num(a[0])); }}},
-        {"getTitleInfoList", {0, "", [](CB cb, const Args&) { NetAPI::getTitleInfoList(cb); }}},
-        {"getHelpList", {1, "VALUE", [](CB cb, const Args& a) { NetAPI::getHelpList(cb, num(a[0])); }}},
+        {"updateEvent",
+         {1, "EVENT_IDS", [](CB cb, const Args& a) { NetAPI::updateEvent(std::move(cb), a[0]); }}},
+        {"getNewsList", {0, "", [](CB cb, const Args&) { NetAPI::getNewsList(std::move(cb)); }}},
+        {"getAllData",
+         {1, "TITLE_ID", [](CB cb, const Args& a) { NetAPI::getAllData(std::move(cb), num(a[0])); }}},
+        {"getTitleInfoList", {0, "", [](CB cb, const Args&) { NetAPI::getTitleInfoList(std::move(cb)); }}},
+        {"getHelpList",
+         {1, "VALUE", [](CB cb, const Args& a) { NetAPI::getHelpList(std::move(cb), num(a[0])); }}},
     };
     return table;
 }

@@ -473,12 +473,14 @@ std::vector<ListFinding> lintLists(const LintLists& lists, int titleId,
             if (name.empty()) continue;
             // The app looks for a .jpg first; a picture kept only on the
             // content server is fetched from images/bg/ without the title folder.
-            const std::string inTitle = folder + "/images/bg/" + name;
+            std::string inTitle = folder;
+            inTitle += "/images/bg/";
+            inTitle += name;
             const std::string onServer = "images/bg/" + name;
             bool found = false;
             for (const char* ext : {".jpg", ".png"})
                 found = found || exists(inTitle + ext) || exists(onServer + ext);
-            if (!found) missing(backgroundListPath(titleId), i, name, folder + "/images/bg/" + name + ".png");
+            if (!found) missing(backgroundListPath(titleId), i, name, inTitle + ".png");
         }
     }
     if (lists.characters) {
