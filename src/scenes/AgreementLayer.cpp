@@ -2,8 +2,6 @@
 
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventListenerKeyboard.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/render/ColorLayer.h"
@@ -16,9 +14,6 @@
 
 namespace {
 constexpr int kButtonSound = 1;
-constexpr float kScaleSeconds = 0.25f;
-constexpr float kOpenStep = 1.0f / 16;
-constexpr float kCloseStep = 1.0f / 17;
 constexpr engine::Color4B kDimColor{0, 0, 0, 192};
 
 std::string layoutFile(const std::string& kind) {
@@ -31,10 +26,6 @@ std::shared_ptr<AgreementLayer> AgreementLayer::create() {
     auto layer = std::make_shared<AgreementLayer>();
     layer->setName("AgreementLayer");
     return layer;
-}
-
-AgreementLayer::~AgreementLayer() {
-    removeListeners();
 }
 
 int AgreementLayer::buttonMaskOf(const std::string& kind) {
@@ -181,47 +172,15 @@ void AgreementLayer::runScale(bool opening) {
     }
 }
 
-// Every touch that reaches the viewer stops here (its buttons and the text
-// sit above it in the scene graph and hear first).
-void AgreementLayer::installListeners() {
-    removeListeners();
-    auto& dispatcher = engine::Director::instance().getEventDispatcher();
-    touchListener_ = engine::EventListenerTouchOneByOne::create();
-    touchListener_->setSwallowTouches(true);
-    touchListener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
-    dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
-    keyListener_ = engine::EventListenerKeyboard::create();
-    keyListener_->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
-        if (key == engine::KeyCode::Back) {
-            onKeyReleased();
-        }
-    };
-    dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
-}
-
 // Only what is there to read again closes on the back key; the terms and
 // the question wait for a button (unless there is none to press).
-void AgreementLayer::onKeyReleased() {
+void AgreementLayer::onBackKey() {
     const bool readAgain = kind_ == kKindAgreementAgain || kind_ == kKindPrivacy;
     if (state_ != STATE_IDLE || !(readAgain || contentMissing_)) {
         return;
     }
     AudioHelper::getInstance()->playSE(kButtonSound, 0);
     close(kResultClosed);
-}
-
-void AgreementLayer::removeListeners() {
-    if (engine::Director::isAlive()) {
-        auto& dispatcher = engine::Director::instance().getEventDispatcher();
-        if (touchListener_) {
-            dispatcher.removeEventListener(touchListener_);
-        }
-        if (keyListener_) {
-            dispatcher.removeEventListener(keyListener_);
-        }
-    }
-    touchListener_.reset();
-    keyListener_.reset();
 }
 
 void AgreementLayer::close(int result) {
@@ -255,19 +214,5 @@ void AgreementLayer::update(float) {
 
 void AgreementLayer::finishClosing() {
     state_ = STATE_CLOSED;
-    unscheduleUpdate();
-    removeListeners();
-    // The callback may drop the opener's reference; stay alive until out of the tree.
-    const auto self = sharedFromThis();
-    const auto report = std::move(callback_);
-    callback_ = nullptr;
-    if (report) {
-        report(result_);
-    }
-    removeFromParent();
-}
-
-void AgreementLayer::onExit() {
-    removeListeners();
-    engine::Layer::onExit();
+    finish(callback_, result_);
 }

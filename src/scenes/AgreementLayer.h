@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Layer.h"
+#include "src/scenes/ModalDialogLayer.h"
 
 #include <functional>
 #include <memory>
@@ -8,8 +8,6 @@
 
 namespace engine {
 class ColorLayer;
-class EventListenerKeyboard;
-class EventListenerTouchOneByOne;
 namespace ui {
 class ScrollView;
 }
@@ -23,7 +21,7 @@ class ScrollView;
 //   auto viewer = AgreementLayer::create();
 //   scene->addChild(viewer, 100);
 //   viewer->disp([](int result) { ... }, AgreementLayer::kKindPrivacy);
-class AgreementLayer : public engine::Layer {
+class AgreementLayer : public ModalDialogLayer {
 public:
     // Button bits: the buttons a kind allows, named "close", "ok", "cancel".
     static constexpr int kButtonClose = 1;
@@ -49,7 +47,6 @@ public:
     enum State { STATE_IDLE = 0, STATE_OPENING = 1, STATE_CLOSING = 2, STATE_CLOSED = 3 };
 
     static std::shared_ptr<AgreementLayer> create();
-    ~AgreementLayer() override;
 
     // Shows `kind` growing from the centre (add the layer to its parent first).
     void disp(std::function<void(int)> callback, const std::string& kind);
@@ -64,7 +61,6 @@ public:
     static std::string textFileOf(const std::string& kind);
 
     void update(float dt) override;
-    void onExit() override;
 
     int getState() const { return state_; }
     int getButtonMask() const { return mask_; }
@@ -78,11 +74,9 @@ private:
     void wireButton(const char* name, int bit);
     void onButton(int bit);
     void addText();
-    void installListeners();
-    void removeListeners();
     void runScale(bool opening);
     void finishClosing();
-    void onKeyReleased();
+    void onBackKey() override;
 
     std::string kind_;
     int mask_ = 0;
@@ -95,6 +89,4 @@ private:
     std::shared_ptr<engine::Node> content_;
     std::shared_ptr<engine::ColorLayer> dim_;
     std::shared_ptr<engine::ui::ScrollView> textView_;
-    std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener_;
-    std::shared_ptr<engine::EventListenerKeyboard> keyListener_;
 };

@@ -402,6 +402,27 @@ void TitleScene::applyTitleList(ReceiveData& data) {
     lastChapterInfo_ = body->lastChapterInfo;
 }
 
+// The session of a title list reply replaces the one before. Without one
+// (the terms wait) or with the account taken over, the state has moved on
+// and the caller stops.
+bool TitleScene::takeSession(ReceiveData& data) {
+    GlobalData& global = *GlobalData::getGlobalData();
+    global.setSessionId("");
+    subStep_ = 0;
+    if (data.errorCode == kErrorTakenOver) {
+        showTakenOverRestart();
+        return false;
+    }
+    const auto* body = data.getBody<ReceiveDataBodyGetTitleInfoList>();
+    const std::string session = data.errorCode == 0 && body ? body->sessionId : std::string();
+    if (session.empty()) {
+        state_ = STATE_AGREEMENT;
+        return false;
+    }
+    global.setSessionId(session);
+    return true;
+}
+
 void TitleScene::onFirstTitleList(ReceiveData* data) {
     if (!data || titleListApplied_) {
         return;
@@ -411,21 +432,9 @@ void TitleScene::onFirstTitleList(ReceiveData* data) {
     wireTitleButtons();
     buildGuard();
     inputBlock_->invalidate();
-
-    GlobalData& global = *GlobalData::getGlobalData();
-    global.setSessionId("");
-    subStep_ = 0;
-    if (data->errorCode == kErrorTakenOver) {
-        showTakenOverRestart();
+    if (!takeSession(*data)) {
         return;
     }
-    const auto* body = data->getBody<ReceiveDataBodyGetTitleInfoList>();
-    const std::string session = data->errorCode == 0 && body ? body->sessionId : std::string();
-    if (session.empty()) {
-        state_ = STATE_AGREEMENT;
-        return;
-    }
-    global.setSessionId(session);
     state_ = isNewAgreement() ? STATE_AGREEMENT : STATE_IDLE;
 }
 
@@ -458,20 +467,9 @@ void TitleScene::onTitleList(ReceiveData* data) {
     }
     applyTitleList(*data);
     inputBlock_->invalidate();
-    GlobalData& global = *GlobalData::getGlobalData();
-    global.setSessionId("");
-    subStep_ = 0;
-    if (data->errorCode == kErrorTakenOver) {
-        showTakenOverRestart();
+    if (!takeSession(*data)) {
         return;
     }
-    const auto* body = data->getBody<ReceiveDataBodyGetTitleInfoList>();
-    const std::string session = data->errorCode == 0 && body ? body->sessionId : std::string();
-    if (session.empty()) {
-        state_ = STATE_AGREEMENT;
-        return;
-    }
-    global.setSessionId(session);
     if (lastButton_) {
         const bool played = lastChapterInfo_.chapter_id != 0;
         lastButton_->setEnabled(played);

@@ -129,6 +129,7 @@ private:
     void placeEdges();
     void wireFixedButtons();
     void applyTitleList(ReceiveData& data);
+    bool takeSession(ReceiveData& data);
     void wireTitleButtons();
     void buildGuard();
 
