@@ -37,8 +37,8 @@ public:
 
     // The scene class that a phase names ("TitleScene"); "" for an unknown phase.
     static std::string sceneClassName(int phase);
-    // The scene for a known phase (its real class, or a placeholder named
-    // like it until the class exists); null for an unknown phase.
+    // The scene for a known phase (its class; a placeholder named like it
+    // for a phase listed without one); null for an unknown phase.
     static std::shared_ptr<engine::Scene> createScene(int phase);
     // `scene` wrapped in the transition `type` names.
     static std::shared_ptr<engine::Scene> createTransition(int type, std::shared_ptr<engine::Scene> scene);

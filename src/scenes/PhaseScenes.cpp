@@ -1,6 +1,6 @@
-// The phase -> scene table of AppUtil::changeScene. A phase whose scene is
-// written gets its factory here; until then it shows a placeholder named
-// like the scene it stands for.
+// The phase -> scene table of AppUtil::changeScene. Every phase has its
+// factory; a new phase may be listed without one while its scene is being
+// written, and then shows a placeholder named like the scene it stands for.
 #include "src/scenes/AppUtil.h"
 #include "src/scenes/CacheClearScene.h"
 #include "src/scenes/EventStoryMapScene.h"
