@@ -56,7 +56,7 @@ public:
         client.set_connection_timeout(5, 0);
         client.set_read_timeout(5, 0);
         Reply reply;
-        auto res = client.Post(path.c_str(), body, "application/json");
+        auto res = client.Post(path, body, "application/json");
         if (!res) return reply;
         reply.http = res->status;
         reply.text = res->body;
@@ -68,7 +68,7 @@ public:
         httplib::Client client("127.0.0.1", server_.port());
         client.set_read_timeout(5, 0);
         Reply reply;
-        auto res = client.Get(path.c_str());
+        auto res = client.Get(path);
         if (res) {
             reply.http = res->status;
             reply.text = res->body;

@@ -44,7 +44,7 @@ TEST(FrameSpec, ParsesAbsoluteAndSceneRelativeFrames) {
         }
         EXPECT_EQ(spec->scene, c.scene) << c.text;
         EXPECT_EQ(spec->frame, c.frame) << c.text;
-        EXPECT_EQ(spec->relative(), std::string(c.scene) != "") << c.text;
+        EXPECT_EQ(spec->relative(), !std::string(c.scene).empty()) << c.text;
         EXPECT_EQ(spec->toString(), c.text);
     }
 }

@@ -145,10 +145,11 @@ TEST_F(IncrementalFrameTest, EveryKindOfChangeIsDrawnAndMatchesAFullRedraw) {
         std::function<void()> change;
     };
     std::shared_ptr<Sprite> added;
+    const Color3B orange{255, 120, 60};
     const Case cases[] = {
         {"move", [&] { a->setPosition(230, 390); }},
         {"opacity", [&] { b->setOpacity(120); }},
-        {"colour", [&] { a->setColor(Color3B(255, 120, 60)); }},
+        {"colour", [&] { a->setColor(orange); }},
         {"texture", [&] { b->setTexture(gradient(80, 80, 255)); }},
         {"texture pixels (a web view repaint)",
          [&] {

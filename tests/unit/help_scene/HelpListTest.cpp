@@ -28,6 +28,7 @@ float rowY(int i) {
 
 std::vector<std::string> captionsOf(const std::vector<Help>& entries) {
     std::vector<std::string> captions;
+    captions.reserve(entries.size());
     for (const auto& help : entries) {
         captions.push_back(help.caption);
     }

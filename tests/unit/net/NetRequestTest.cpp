@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -62,39 +63,40 @@ TEST_F(NetRequest, EveryOperationSendsTheEnvelopeFirstInCompactJson) {
     };
     using CB = NetAPI::Callback;
     const Case cases[] = {
-        {"regist", [](CB cb) { NetAPI::regist(cb, "DEV-1", "エマ", 3); }, "/application/user/register",
-         device + R"(,"body":{"nickname":"エマ","agreement_version":3}})"},
-        {"getCode", [](CB cb) { NetAPI::getCode(cb); }, "/application/user/getCode", env + "}"},
-        {"useCode", [](CB cb) { NetAPI::useCode(cb, "DEV-1", "AB12"); }, "/application/user/useCode",
-         device + R"(,"body":"AB12"})"},
-        {"updateNickname", [](CB cb) { NetAPI::updateNickname(cb, "Emma", 2); },
+        {"regist", [](CB cb) { NetAPI::regist(std::move(cb), "DEV-1", "エマ", 3); },
+         "/application/user/register", device + R"(,"body":{"nickname":"エマ","agreement_version":3}})"},
+        {"getCode", [](CB cb) { NetAPI::getCode(std::move(cb)); }, "/application/user/getCode", env + "}"},
+        {"useCode", [](CB cb) { NetAPI::useCode(std::move(cb), "DEV-1", "AB12"); },
+         "/application/user/useCode", device + R"(,"body":"AB12"})"},
+        {"updateNickname", [](CB cb) { NetAPI::updateNickname(std::move(cb), "Emma", 2); },
          "/application/user/updateNickname", env + R"(,"body":{"nickname":"Emma","title_id":2}})"},
-        {"updateTutorial", [](CB cb) { NetAPI::updateTutorial(cb, 4, 1); },
+        {"updateTutorial", [](CB cb) { NetAPI::updateTutorial(std::move(cb), 4, 1); },
          "/application/user/updateTutorial", env + R"(,"body":{"tutorial_id":4,"status":1}})"},
-        {"updateAgreement", [](CB cb) { NetAPI::updateAgreement(cb, 5); },
+        {"updateAgreement", [](CB cb) { NetAPI::updateAgreement(std::move(cb), 5); },
          "/application/user/updateAgreement",
          R"({"app_version":1020,"uid":"U1","data_version":7,"session_id":"","body":{"agreement_version":5}})"},
-        {"getLetter", [](CB cb) { NetAPI::getLetter(cb, 3); }, "/application/user/letter",
+        {"getLetter", [](CB cb) { NetAPI::getLetter(std::move(cb), 3); }, "/application/user/letter",
          env + R"(,"body":3})"},
-        {"getStill", [](CB cb) { NetAPI::getStill(cb, 4); }, "/application/user/still",
+        {"getStill", [](CB cb) { NetAPI::getStill(std::move(cb), 4); }, "/application/user/still",
          env + R"(,"body":4})"},
-        {"getSummary", [](CB cb) { NetAPI::getSummary(cb, 5); }, "/application/masterData/summary",
+        {"getSummary", [](CB cb) { NetAPI::getSummary(std::move(cb), 5); }, "/application/masterData/summary",
          env + R"(,"body":5})"},
-        {"getDataVersion", [](CB cb) { NetAPI::getDataVersion(cb); }, "/application/masterData/dataVersion",
-         env + R"(,"body":0})"},
-        {"updateChapter", [](CB cb) { NetAPI::updateChapter(cb, 12, 0, 101, 1, 11, 1); },
+        {"getDataVersion", [](CB cb) { NetAPI::getDataVersion(std::move(cb)); },
+         "/application/masterData/dataVersion", env + R"(,"body":0})"},
+        {"updateChapter", [](CB cb) { NetAPI::updateChapter(std::move(cb), 12, 0, 101, 1, 11, 1); },
          "/application/user/updateChapter",
          env +
              R"(,"body":{"chapter_id":12,"route":0,"status":101,"times":1,"prev_chapter_id":11,"prev_route":1}})"},
-        {"updateEvent", [](CB cb) { NetAPI::updateEvent(cb, "1,2"); }, "/application/user/updateEvent",
-         env + R"(,"body":{"event_ids":"1,2"}})"},
-        {"getNewsList", [](CB cb) { NetAPI::getNewsList(cb); }, "/application/user/newsList", env + "}"},
-        {"getAllData", [](CB cb) { NetAPI::getAllData(cb, 1); }, "/application/user/loadData",
-         env + R"(,"body":1})"},
-        {"getTitleInfoList", [](CB cb) { NetAPI::getTitleInfoList(cb); }, "/application/user/titleInfoList",
+        {"updateEvent", [](CB cb) { NetAPI::updateEvent(std::move(cb), "1,2"); },
+         "/application/user/updateEvent", env + R"(,"body":{"event_ids":"1,2"}})"},
+        {"getNewsList", [](CB cb) { NetAPI::getNewsList(std::move(cb)); }, "/application/user/newsList",
          env + "}"},
-        {"getHelpList", [](CB cb) { NetAPI::getHelpList(cb, 9); }, "/application/masterData/helpList",
-         env + R"(,"body":9})"},
+        {"getAllData", [](CB cb) { NetAPI::getAllData(std::move(cb), 1); }, "/application/user/loadData",
+         env + R"(,"body":1})"},
+        {"getTitleInfoList", [](CB cb) { NetAPI::getTitleInfoList(std::move(cb)); },
+         "/application/user/titleInfoList", env + "}"},
+        {"getHelpList", [](CB cb) { NetAPI::getHelpList(std::move(cb), 9); },
+         "/application/masterData/helpList", env + R"(,"body":9})"},
     };
     server.reply(200, R"({"service_status_code":200})");
     for (const auto& c : cases) {
@@ -109,12 +111,13 @@ TEST_F(NetRequest, EveryOperationSendsTheEnvelopeFirstInCompactJson) {
 
 TEST_F(NetRequest, LoginSendsDeviceAndOsBesideTheEnvelopeAndNoBody) {
     server.reply(200, R"({"service_status_code":200})");
-    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::login(cb); }));
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::login(std::move(cb)); }));
     rapidjson::Document doc;
     doc.Parse(server.last().body.c_str());
     ASSERT_TRUE(doc.IsObject());
     std::vector<std::string> keys;
-    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it)
+    const rapidjson::Value& sent = doc;
+    for (auto it = sent.MemberBegin(); it != sent.MemberEnd(); ++it)
         keys.emplace_back(it->name.GetString());
     EXPECT_EQ(keys,
               (std::vector<std::string>{"app_version", "uid", "data_version", "session_id", "device", "os"}));
@@ -127,7 +130,7 @@ TEST_F(NetRequest, RepliesReachTheCallbackWithTheirEnvelope) {
     server.reply(200,
                  R"({"service_version_check":0,"service_data_version_check":0,"service_status_code":200,)"
                  R"("service_status_time":"2027-01-02 03:04:05","error_code":6,"data_version":9})");
-    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getDataVersion(cb); }));
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getDataVersion(std::move(cb)); }));
     ASSERT_TRUE(called);
     EXPECT_EQ(last->statusCode, 200);
     EXPECT_EQ(last->errorCode, 6);
@@ -138,13 +141,13 @@ TEST_F(NetRequest, RepliesReachTheCallbackWithTheirEnvelope) {
 
 TEST_F(NetRequest, AnHttpErrorOrNoServerRaisesNoConnection) {
     server.reply(502, "<html>bad gateway</html>");
-    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(cb); }));
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(std::move(cb)); }));
     EXPECT_FALSE(called);
     EXPECT_EQ(condition, 4);
 
     std::string error;
     ASSERT_TRUE(Config::setAppUrl("http://127.0.0.1:1/application", error));
-    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(cb); }));
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(std::move(cb)); }));
     EXPECT_EQ(condition, 4);
 }
 
@@ -152,14 +155,14 @@ TEST_F(NetRequest, ListsAreEmptiedBeforeEachCallAndMapsKeepOtherKeys) {
     server.reply(
         200, R"({"service_status_code":200,"body":{"chapter_info_list":[{"chapter_id":1},{"chapter_id":2}],)"
              R"("chapter_list":[{"chapter_id":1,"title_id":1},{"chapter_id":2,"title_id":1}]}})");
-    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getAllData(cb, 1); }));
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getAllData(std::move(cb), 1); }));
     auto* body = last->getBody<ReceiveDataBodyAllData>();
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->chapterInfoList.size(), 2u);
 
     server.reply(200, R"({"service_status_code":200,"body":{"chapter_info_list":[{"chapter_id":3}],)"
                       R"("chapter_list":[{"chapter_id":2,"title_id":5}]}})");
-    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getAllData(cb, 1); }));
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getAllData(std::move(cb), 1); }));
     ASSERT_EQ(body->chapterInfoList.size(), 1u);
     EXPECT_EQ(body->chapterInfoList[0].chapter_id, 3);
     // Map entries are replaced per key, the others stay.
@@ -172,14 +175,14 @@ TEST_F(NetRequest, ListsAreEmptiedBeforeEachCallAndMapsKeepOtherKeys) {
 // reply had and this one lacks has ended and must not show.
 TEST_F(NetRequest, TheNewsListIsOnlyTheLatestReplys) {
     server.reply(200, R"({"service_status_code":200,"body":{"news_list":[{"news_id":1},{"news_id":2}]}})");
-    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(cb); }));
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(std::move(cb)); }));
     auto* body = last->getBody<ReceiveDataBodyGetNewsList>();
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->newsMap.size(), 2u);
 
     server.reply(200,
                  R"({"service_status_code":200,"body":{"news_list":[{"news_id":2,"title_name":"new"}]}})");
-    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(cb); }));
+    ASSERT_TRUE(sendAndWait([](NetAPI::Callback cb) { NetAPI::getNewsList(std::move(cb)); }));
     ASSERT_EQ(body->newsMap.size(), 1u);
     EXPECT_EQ(body->newsMap.at(1).title_name, "new");
 }

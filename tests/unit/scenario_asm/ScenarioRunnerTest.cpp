@@ -24,7 +24,7 @@ protected:
     std::string compile(const std::string& source) {
         auto r = scenario::assemble(source);
         EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].toString());
-        const auto path = (dir_ / "script.bin").string();
+        auto path = (dir_ / "script.bin").string();
         EXPECT_TRUE(
             engine::FileUtils::instance().writeAtomically(path, std::string(r.bytes.begin(), r.bytes.end())));
         return path;

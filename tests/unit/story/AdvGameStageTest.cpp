@@ -277,7 +277,7 @@ namespace {
 
 TEST_F(StoryStageTest, ListFilesFeedTheSoundOpcodes) {
     const auto write = [&](const char* name, const std::string& text) {
-        const auto path = (dir_ / name).string();
+        auto path = (dir_ / name).string();
         EXPECT_TRUE(engine::FileUtils::instance().writeAtomically(path, text));
         return path;
     };

@@ -184,7 +184,7 @@ TEST_F(VelmontSceneTest, AChapterWithoutEntranceFollowsWithoutADialogAndReportsW
     addChapter(chapter(3, {301, 302}, 0, 1));
     GlobalData::getGlobalData()->chapterInfoList.push_back(info(3, 0));
     play(2);
-    ASSERT_TRUE(frameUntil([this] { return GlobalData::getGlobalData()->chapterId == 3; }));
+    ASSERT_TRUE(frameUntil([] { return GlobalData::getGlobalData()->chapterId == 3; }));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(GlobalData::getGlobalData()->branchNo, 1);
     EXPECT_EQ(GlobalData::getGlobalData()->ticketNo, 1);

@@ -65,11 +65,9 @@ protected:
 
 TEST_F(CacheClear, ButtonsAndTheBackKeyWaitForTheStartUpPause) {
     auto scene = run(CacheClearScene::create());
-    int frames = 1;
-    for (; frames < CacheClearScene::kStartFrames - 1; ++frames) {
+    for (int frames = 1; frames < CacheClearScene::kStartFrames - 1; frames += 2) {
         press(*scene, "bt_cacheclear");
         host_->pressKey(engine::KeyCode::Back);
-        ++frames;
     }
     EXPECT_EQ(boxesShown(), 0);
     EXPECT_TRUE(changes_.empty());

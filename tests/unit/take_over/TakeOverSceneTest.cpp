@@ -64,7 +64,7 @@ protected:
     // device's again afterwards (registered, with a session).
     std::string otherDeviceCode(const std::string& uuid) {
         signIn(uuid);
-        const std::string code = currentCode();
+        std::string code = currentCode();
         signIn(platform::NativeBridge::getUUID());
         return code;
     }

@@ -49,8 +49,9 @@ void step(int frames) {
 } // namespace
 
 // fontconfig keeps a few blocks of its first font match past FcFini; they
-// are the library's, not the log window's.
-extern "C" const char* __lsan_default_suppressions() {
+// are the library's, not the log window's. The sanitizer runtime looks the
+// hook up by this reserved name.
+extern "C" const char* __lsan_default_suppressions() { // NOLINT(bugprone-reserved-identifier)
     return "leak:libfontconfig.so\n";
 }
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t slot = 0;
     std::string line;
     for (size_t i = 2;
-         i < size && slot < static_cast<size_t>(AdvGame::kTextLogSize * AdvGame::kTextLogColumns); ++i) {
+         i < size && slot < static_cast<size_t>(AdvGame::kTextLogSize) * AdvGame::kTextLogColumns; ++i) {
         if (data[i] == '\n') {
             game.textLog[slot / AdvGame::kTextLogColumns][slot % AdvGame::kTextLogColumns] = line;
             line.clear();
