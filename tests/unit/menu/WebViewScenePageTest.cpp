@@ -109,10 +109,11 @@ TEST_F(WebViewScenePage, ThePageShowsOnceLoaded) {
 
 TEST_F(WebViewScenePage, PageCommandsHideAndShowIt) {
     ASSERT_TRUE(pageShown());
-    script("location.href='flwk:invisible'");
-    EXPECT_FALSE(scene_->webView()->isVisible());
-    script("location.href='flwk:visible'");
-    EXPECT_TRUE(scene_->webView()->isVisible());
+    // The page's process runs the script in its own time.
+    scene_->evaluateJS("location.href='flwk:invisible'");
+    EXPECT_TRUE(stepUntil([&] { return !scene_->webView()->isVisible(); }, 10));
+    scene_->evaluateJS("location.href='flwk:visible'");
+    EXPECT_TRUE(stepUntil([&] { return scene_->webView()->isVisible(); }, 10));
 }
 
 TEST_F(WebViewScenePage, ALinkToAnotherPageOfTheServerLoadsNothing) {
