@@ -76,6 +76,29 @@ void traceDone(const std::string& url, bool ok) {
     Trace::emit(TraceEvent().add("web_done", url).add("ok", ok));
 }
 
+// The address as the browser's navigation events spell it (its own parser:
+// lower-case scheme and host, "/" for an empty path, no default port,
+// UTF-8 percent-encoded). A request made here reads its text as Latin-1,
+// so bytes beyond ASCII are encoded first, as a load encodes them.
+std::string browserSpelling(const std::string& url) {
+    std::string ascii;
+    for (const char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            ascii.push_back(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", u);
+            ascii += buf;
+        }
+    }
+    WebKitURIRequest* request = webkit_uri_request_new(ascii.c_str());
+    const char* uri = webkit_uri_request_get_uri(request);
+    std::string spelled = uri ? uri : "";
+    g_object_unref(request);
+    return spelled;
+}
+
 GdkModifierType gdkModifiers(unsigned sdlModifiers) {
     unsigned state = 0;
     if (sdlModifiers & KMOD_SHIFT) state |= GDK_SHIFT_MASK;
@@ -117,9 +140,17 @@ struct PageLoad {
     PendingWork::Token token;
     Clock::time_point deadline;
     bool httpError = false;
-    // Our own load_uri / load_html: events before its start belong to
-    // the load it replaced.
+    // Our own load_uri / load_html. Until the browser asks about its
+    // address (`ownAddress`), every load event and navigation question
+    // belongs to what it replaced: the browser ends a replaced load (its
+    // start, cancellation and finish) before it asks about the new one.
+    bool awaitingDecision = false;
+    std::string ownAddress;
+    // Decided, not yet started.
     bool awaitingStart = false;
+
+    // Events of this load itself, not of one it replaced.
+    bool underWay() const { return !awaitingDecision && !awaitingStart; }
 };
 
 class WebView::Impl final : public InputInterceptor, public WebRuntime::Client {
@@ -169,6 +200,7 @@ private:
         WebKitPolicyDecisionType type;
         std::string url;
         bool redirect;
+        uint64_t ownLoad; // `ownLoads_` when it was asked
     };
     struct Script {
         PendingWork::Token token;
@@ -225,7 +257,9 @@ private:
     WebKitWebView* web_ = nullptr;
 
     std::optional<Load> load_;
-    bool expectOwnNavigation_ = false;
+    // Counts the app's own loads: a navigation asked about before the
+    // latest one was replaced by it.
+    uint64_t ownLoads_ = 0;
     std::deque<Decision> decisions_;
     std::map<uint64_t, Script> scripts_;
     uint64_t nextScript_ = 1;
@@ -359,8 +393,10 @@ void WebView::Impl::beginOwnLoad(const std::string& url) {
     load_->url = url;
     load_->token = PendingWork::Token("web page " + url);
     load_->deadline = Clock::now() + kLoadTimeout;
+    load_->awaitingDecision = true;
+    load_->ownAddress = browserSpelling(url);
     load_->awaitingStart = true;
-    expectOwnNavigation_ = true;
+    ++ownLoads_;
 }
 
 void WebView::Impl::endLoad(bool ok, const std::string& url) {
@@ -463,7 +499,8 @@ gboolean WebView::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
         WebKitURIResponse* reply = webkit_response_policy_decision_get_response(response);
         const guint status = webkit_uri_response_get_status_code(reply);
-        if (impl->load_ && status != 0 && (status < 200 || status > 299)) impl->load_->httpError = true;
+        if (impl->load_ && impl->load_->underWay() && status != 0 && (status < 200 || status > 299))
+            impl->load_->httpError = true;
         // Nothing is ever downloaded: what cannot be shown fails.
         if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
             webkit_policy_decision_ignore(decision);
@@ -476,15 +513,20 @@ gboolean WebView::Impl::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
     const bool redirect = webkit_navigation_action_is_redirect(action);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && impl->expectOwnNavigation_ && !redirect &&
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER) {
-        // The app's own load: its address was asked about when it was given.
-        impl->expectOwnNavigation_ = false;
-        webkit_policy_decision_use(decision);
+    if (impl->load_ && impl->load_->awaitingDecision) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !redirect && uri &&
+            impl->load_->ownAddress == uri) {
+            // The app's own load: its address was asked about when it was given.
+            impl->load_->awaitingDecision = false;
+            webkit_policy_decision_use(decision);
+        } else {
+            // A navigation of the page or load the app has replaced.
+            webkit_policy_decision_ignore(decision);
+        }
         return TRUE;
     }
     g_object_ref(decision);
-    impl->decisions_.push_back({decision, type, uri ? uri : "", redirect});
+    impl->decisions_.push_back({decision, type, uri ? uri : "", redirect, impl->ownLoads_});
     return TRUE;
 }
 
@@ -493,7 +535,7 @@ void WebView::Impl::onLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpo
     const char* uri = webkit_web_view_get_uri(web);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
-        impl->expectOwnNavigation_ = false;
+        if (impl->load_ && impl->load_->awaitingDecision) break; // the replaced load's
         if (impl->load_ && impl->load_->awaitingStart) {
             impl->load_->awaitingStart = false;
         } else if (!impl->load_) {
@@ -506,7 +548,7 @@ void WebView::Impl::onLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpo
         break;
     case WEBKIT_LOAD_REDIRECTED: break;
     case WEBKIT_LOAD_COMMITTED:
-        if (impl->load_ && impl->load_->awaitingStart) break;
+        if (impl->load_ && !impl->load_->underWay()) break;
         impl->currentUrl = uri ? uri : "";
         if (impl->currentUrl != "about:blank") impl->cleared_ = false;
         impl->paintToken_ = PendingWork::Token("web page picture");
@@ -514,7 +556,7 @@ void WebView::Impl::onLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpo
         impl->dirty_ = true;
         break;
     case WEBKIT_LOAD_FINISHED:
-        if (impl->load_ && !impl->load_->awaitingStart)
+        if (impl->load_ && impl->load_->underWay())
             impl->endLoad(!impl->load_->httpError, uri ? uri : impl->load_->url);
         impl->dirty_ = true;
         break;
@@ -524,7 +566,7 @@ void WebView::Impl::onLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpo
 gboolean WebView::Impl::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                      gpointer self) {
     auto* impl = static_cast<Impl*>(self);
-    if (impl->load_ && !impl->load_->awaitingStart) {
+    if (impl->load_ && impl->load_->underWay()) {
         logInfo(std::string("web view: ") + (uri ? uri : "?") + " failed: " + (error ? error->message : "?"));
         impl->endLoad(false, uri ? uri : "");
     }
@@ -578,11 +620,18 @@ gboolean WebView::Impl::onFileChooser(WebKitWebView*, WebKitFileChooserRequest* 
 }
 
 void WebView::Impl::handleDecision(Decision& d) {
+    // The app loaded a page of its own since (a hook may do so while it is
+    // asked): what the old page wanted is void, and its user is not asked.
+    if (d.ownLoad != ownLoads_) {
+        webkit_policy_decision_ignore(d.decision);
+        return;
+    }
     const bool allowed = ask(d.url);
-    if (!allowed) {
+    if (!allowed || d.ownLoad != ownLoads_) {
         webkit_policy_decision_ignore(d.decision);
         // A refused redirect ends the load it belonged to.
-        if (d.redirect && load_ && !load_->awaitingStart) endLoad(false, d.url);
+        if (!allowed && d.ownLoad == ownLoads_ && d.redirect && load_ && load_->underWay())
+            endLoad(false, d.url);
         return;
     }
     if (d.type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -45,6 +46,16 @@ public:
         // A screen of blue, then two of green: the wheel scrolls from one to the other.
         serve("/tall", page("#0000ff", "<div style='height:100vh'></div>"
                                        "<div style='height:200vh;background:#00ff00'></div>"));
+        // A link that asks for a new window.
+        serve("/popup",
+              page("#0000ff", "<a id='go' " + fullLink + " target='_blank' href='/next?from=popup'></a>"));
+        // Red, answered late: a load of it is still under way when the app replaces it.
+        server_.Get("/slow",
+                    [this, red = page("#ff0000")](const httplib::Request& req, httplib::Response& res) {
+                        record(req.path);
+                        std::this_thread::sleep_for(300ms);
+                        res.set_content(red, "text/html");
+                    });
         server_.Get("/redirect", [this](const httplib::Request& req, httplib::Response& res) {
             record(req.path);
             res.set_redirect("/target?via=redirect");
@@ -68,11 +79,10 @@ public:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
-    bool requested(const std::string& path) const {
+    bool requested(const std::string& path) const { return requests(path) > 0; }
+    size_t requests(const std::string& path) const {
         std::lock_guard lock(mutex_);
-        for (auto& p : paths_)
-            if (p == path) return true;
-        return false;
+        return static_cast<size_t>(std::count(paths_.begin(), paths_.end(), path));
     }
 
 private:

@@ -403,4 +403,164 @@ TEST_F(WebViewTest, OnlyOneLoadReportsWhenTheAppReplacesALoad) {
     EXPECT_TRUE(shows(kGreen));
 }
 
+// The app replaces a load that is under way (its answer is slow) after a
+// varying number of frames: at some count the replaced load's start, its
+// cancellation and its finish reach the view only after the new load was
+// given. They must neither end the new load nor be reported.
+TEST_F(WebViewTest, EventsOfAReplacedLoadNeverEndTheLoadThatReplacedIt) {
+    enum class Replacement { Page, PageText, SlowPageThenPage };
+    struct Case {
+        Replacement kind;
+        std::chrono::milliseconds pause; // between frames
+    };
+    const Case cases[] = {{Replacement::Page, 1ms},
+                          {Replacement::Page, 0ms},
+                          {Replacement::PageText, 1ms},
+                          {Replacement::PageText, 0ms},
+                          {Replacement::SlowPageThenPage, 1ms}};
+    for (const auto& c : cases) {
+        // Past the frame counts where the replaced load had not started
+        // yet when it was replaced: its request had reached the server.
+        int startedBeforeReplacing = 0;
+        for (int frames = 0; frames < 40 && startedBeforeReplacing < 3; ++frames) {
+            const std::string n = std::to_string(frames);
+            SCOPED_TRACE(std::string(c.kind == Replacement::Page       ? "a page"
+                                     : c.kind == Replacement::PageText ? "a page given as text"
+                                                                       : "a slow page, then a page") +
+                         " replaces the slow page after " + n + " frames " + std::to_string(c.pause.count()) +
+                         " ms apart");
+            finished.clear();
+            failed.clear();
+            const size_t slowRequests = server.requests("/slow");
+            auto loadThenWait = [&](const std::string& url) {
+                view->loadURL(url);
+                for (int i = 0; i < frames; ++i) {
+                    std::this_thread::sleep_for(c.pause);
+                    host.step(1);
+                }
+            };
+            loadThenWait(server.url("/slow?first=" + n));
+            if (c.kind == Replacement::SlowPageThenPage) loadThenWait(server.url("/slow?second=" + n));
+            ASSERT_TRUE(finished.empty() && failed.empty()) << "a report before the last load was given";
+            if (server.requests("/slow") > slowRequests)
+                ++startedBeforeReplacing;
+            else
+                startedBeforeReplacing = 0;
+            std::string last;
+            if (c.kind == Replacement::PageText) {
+                last = server.url("/text?n=" + n);
+                view->loadHTMLString("<body style='margin:0;background:#00ff00'></body>", last);
+            } else {
+                last = server.url("/next?n=" + n);
+                view->loadURL(last);
+            }
+            ASSERT_TRUE(loaded());
+            EXPECT_EQ(finished, std::vector<std::string>{last});
+            EXPECT_EQ(failed, std::vector<std::string>{});
+            ASSERT_TRUE(shows(kGreen));
+        }
+    }
+    finished.clear();
+    runFor(400ms); // the slow pages' answers have come and gone meanwhile
+    EXPECT_TRUE(finished.empty());
+    EXPECT_TRUE(failed.empty());
+    EXPECT_TRUE(sameColour(centre(), kGreen));
+}
+
+// What the page asked for before the app loaded a page of its own (here
+// from inside the hook, while it is asked) is dropped, not carried out
+// after the app's load: the app's page shows and is the one reported.
+TEST_F(WebViewTest, ANavigationTheAppReplacedWhileAskedIsDropped) {
+    struct Case {
+        std::string name;
+        std::string page;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"link", "/link", "/next?from=link&n=1"},
+        {"new window opened here", "/popup", "/next?from=popup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageServer pages;
+        // Left alone, the page's navigation loads.
+        asked.clear();
+        finished.clear();
+        failed.clear();
+        view->loadURL(pages.url(c.page));
+        ASSERT_TRUE(loaded());
+        ASSERT_TRUE(shows(kBlue));
+        clickPage();
+        ASSERT_TRUE(loaded(2));
+        EXPECT_EQ(finished.back(), pages.url(c.target));
+        EXPECT_EQ(asked.back(), pages.url(c.target));
+        EXPECT_TRUE(shows(kGreen));
+
+        // The hook loads a page of the app's own and lets the page's go.
+        const std::string own = pages.url("/target?from=hook");
+        view->loadURL(pages.url(c.page));
+        ASSERT_TRUE(loaded(3));
+        ASSERT_TRUE(shows(kBlue));
+        const size_t nextRequests = pages.requests("/next");
+        bool replaced = false;
+        view->setOnShouldStartLoading([&](engine::WebView& v, const std::string& url) {
+            asked.push_back(url);
+            if (url == pages.url(c.target) && !replaced) {
+                replaced = true;
+                v.loadURL(own);
+            }
+            return true;
+        });
+        clickPage();
+        ASSERT_TRUE(loaded(4));
+        runFor(300ms);
+        EXPECT_EQ(finished.size(), 4u);
+        EXPECT_EQ(finished.back(), own);
+        EXPECT_TRUE(failed.empty());
+        EXPECT_EQ(pages.requests("/next"), nextRequests);
+        EXPECT_EQ(view->currentURL(), own);
+        EXPECT_TRUE(shows(kGreen));
+        view->setOnShouldStartLoading([this](engine::WebView&, const std::string& url) {
+            asked.push_back(url);
+            return true;
+        });
+    }
+}
+
+// The browser spells an address its own way; the app's load of it is still
+// recognised as its own and loads.
+TEST_F(WebViewTest, TheAppsLoadsLoadWhateverTheSpellingOfTheirAddress) {
+    struct Case {
+        std::string url;
+        engine::Color4B colour;
+    };
+    const std::string port = server.url("").substr(std::string("http://127.0.0.1:").size());
+    const std::string hostPort = "127.0.0.1:" + port;
+    const Case cases[] = {
+        {"HTTP://" + hostPort + "/next", kGreen},
+        {"http://" + hostPort, kRed},
+        {"http://" + hostPort + "/link/../next", kGreen},
+        {"http://" + hostPort + "/next#part", kGreen},
+        {"http://" + hostPort + "/next?word=%c3%abl", kGreen},
+        {"http://127.1:" + port + "/next", kGreen},
+        {"http://127.0.0.1:0" + port + "/next", kGreen},
+        {"http://" + hostPort + "/next?word=\xc3\xabl", kGreen},
+        {"http://" + hostPort + "/next?word=\xc3\xabl#\xc3\xab", kGreen},
+        {"http://" + hostPort + "/n\xc3\xabxt/../next", kGreen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        finished.clear();
+        failed.clear();
+        view->loadHTMLString("", "");
+        ASSERT_TRUE(loaded());
+        finished.clear();
+        view->loadURL(c.url);
+        ASSERT_TRUE(loaded());
+        EXPECT_EQ(finished.size(), 1u);
+        EXPECT_TRUE(failed.empty());
+        EXPECT_TRUE(shows(c.colour));
+    }
+}
+
 } // namespace
