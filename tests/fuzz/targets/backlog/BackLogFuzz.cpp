@@ -14,14 +14,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
 
-void setUpOnce() {
-    static const bool done = [] {
+// The layer's own nodes (its close menu, its 112 line controllers, its
+// listeners) are the same for every input: they are built once. Each input
+// adds the idle layer to a fresh scene and opens it; closing drops all the
+// log put in (labels, view, bar), so the next input starts from the same
+// layer.
+struct Fixture {
+    std::shared_ptr<BackLogLayer> layer;
+    size_t idleChildren = 0;
+};
+
+Fixture& setUpOnce() {
+    static Fixture fixture = [] {
         const std::string dir = "/tmp/velmont-fuzz-backlog/";
         engine::FileUtils::instance().setWritablePath(dir);
         engine::SettingsStore::openInstance(":memory:");
@@ -36,9 +47,11 @@ void setUpOnce() {
         // first input so that the leak check sees only what an input keeps.
         engine::Label::createWithTTF(engine::TTFConfig(BackLogLayer::kFontFile, BackLogLayer::kFontSize),
                                      "a");
-        return true;
+        Fixture made{BackLogLayer::create()};
+        made.idleChildren = made.layer->getChildrenCount();
+        return made;
     }();
-    (void)done;
+    return fixture;
 }
 
 void step(int frames) {
@@ -58,7 +71,13 @@ extern "C" const char* __lsan_default_suppressions() { // NOLINT(bugprone-reserv
 // Byte 0 and 1: the text-log counter (little-endian, signed 16 bits); the
 // rest: log lines separated by '\n', filling the ring column by column.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    setUpOnce();
+    Fixture& fixture = setUpOnce();
+    // Something an earlier log left on the layer would make this input's
+    // result depend on it.
+    if (fixture.layer->isActive() || fixture.layer->getParent() ||
+        fixture.layer->getChildrenCount() != fixture.idleChildren)
+        std::abort();
+    const std::shared_ptr<BackLogLayer> backLog = fixture.layer;
     // A fresh stand-in audio engine: the default one keeps every call, so
     // each input (the close button plays a sound) would end with more
     // memory than it began with, and libFuzzer would scan the whole heap
@@ -85,7 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto scene = engine::Scene::create();
     director.runWithScene(scene);
     step(1);
-    auto backLog = BackLogLayer::create();
     scene->addChild(backLog, BackLogLayer::kStageDepth);
     backLog->show(&game);
     step(17);
@@ -95,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     backLog->menuCloseCallback();
     step(17);
+    // Off the scene before it ends; added to the next input's scene, the
+    // layer and its button listen again.
+    backLog->removeFromParent();
     director.reset();
     return 0;
 }
