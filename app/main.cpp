@@ -11,6 +11,7 @@
 #include "app/HeadlessAppHost.h"
 #include "app/SceneWatch.h"
 #include "app/StartDriver.h"
+#include "app/StartReads.h"
 #include "app/TraceWriter.h"
 #include "engine/audio/RecordingAudioEngine.h"
 #include "engine/audio/SdlMixerAudioEngine.h"
@@ -36,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef VELMONT_DEMO_CONTENT
@@ -89,9 +91,9 @@ std::string withSlash(std::string path) {
     return path;
 }
 
-// The data folder: made, writable, holding the settings store. Absolute, so
-// that every path built from it later (the cache, scripts) is found through
-// the search paths as it is.
+// The data folder: made and writable (the settings store, "settings.sqlite",
+// is opened in it by the caller). Absolute, so that every path built from it
+// later (the cache, scripts) is found through the search paths as it is.
 bool openDataFolder(const AppOptions& options, std::string& dataDir, std::string& error) {
     dataDir = options.dataDir.empty() ? AppOptions::defaultDataDir() : options.dataDir;
     if (dataDir.empty()) {
@@ -106,8 +108,11 @@ bool openDataFolder(const AppOptions& options, std::string& dataDir, std::string
         return false;
     }
     engine::FileUtils::instance().setWritablePath(withSlash(dataDir));
-    engine::SettingsStore::openInstance(withSlash(dataDir) + "settings.sqlite");
     return true;
+}
+
+std::string settingsPath(const std::string& dataDir) {
+    return withSlash(dataDir) + "settings.sqlite";
 }
 
 // Where the app's server is: the one named on the command line (or by
@@ -139,21 +144,28 @@ bool connectServer(const AppOptions& options, const std::string& dataDir, Embedd
     return true;
 }
 
-// The chapter mode's content: a copy of ROOT in the data folder's cache, so
-// that playing never changes ROOT. Only what changed since the last start is
-// copied.
-bool installChapterContent(const std::string& root, std::string& error) {
-    ContentMirror mirror;
-    if (!mirror.update(root, PlatformUtil::getCachePath(), error)) return false;
-    if (mirror.copied > 0)
-        engine::logInfo("content: " + std::to_string(mirror.copied) + " files copied, " +
-                        std::to_string(mirror.unchanged) + " current");
+// The chapter mode's content is a copy of ROOT in the data folder's cache, so
+// that playing never changes ROOT; only what changed since the last start is
+// copied. The copy and the settings store's opening run while the window
+// opens; this takes their results on the main thread.
+bool installChapterStart(StartReads& reads, std::string& error) {
+    StartReads::Result result = reads.take();
+    engine::SettingsStore::installInstance(std::move(result.settings));
+    if (!result.contentOk) {
+        error = result.error;
+        return false;
+    }
+    if (result.copied > 0)
+        engine::logInfo("content: " + std::to_string(result.copied) + " files copied, " +
+                        std::to_string(result.unchanged) + " current");
     engine::FileUtils::instance().addSearchPath(PlatformUtil::getCachePath(), true);
     return true;
 }
 
 // Starts what the host shows; false ends the program before the first frame.
 using Launch = std::function<bool()>;
+// Takes what was read while the host opened: 0, or the exit code of a failure.
+using Prepare = std::function<int()>;
 // After the run: true when the --start road failed.
 using Failed = std::function<bool()>;
 
@@ -164,8 +176,9 @@ int endRun(int code) {
     return code;
 }
 
-int runHeadless(const AppOptions& options, const Launch& launch, TraceWriter* trace, EmbeddedServer* server,
-                const Failed& failed) {
+int runHeadless(const AppOptions& options, const Prepare& prepare, const Launch& launch, TraceWriter* trace,
+                EmbeddedServer* server, const Failed& failed) {
+    if (const int code = prepare ? prepare() : kExitNormal; code != kExitNormal) return code;
     engine::HeadlessHost::Options hostOptions;
     hostOptions.renderEveryFrame = false; // only the frames with a screenshot
     engine::HeadlessHost host(hostOptions);
@@ -217,12 +230,16 @@ int runHeadless(const AppOptions& options, const Launch& launch, TraceWriter* tr
     return code;
 }
 
-int runWindow(const AppOptions& options, const Launch& launch, TraceWriter* trace, const Failed& failed) {
+int runWindow(const AppOptions& options, const Prepare& prepare, const Launch& launch, TraceWriter* trace,
+              const Failed& failed) {
     engine::SdlHost::Options hostOptions;
     hostOptions.softwareRendering = options.software;
     engine::SdlHost host(hostOptions);
     std::string error;
-    if (!host.open(&error)) return endRun(fail(kExitNoDisplay, "no window: " + error));
+    const bool opened = host.open(&error);
+    // A failed read ends the program as it would have before any window.
+    if (const int code = prepare ? prepare() : kExitNormal; code != kExitNormal) return code;
+    if (!opened) return endRun(fail(kExitNoDisplay, "no window: " + error));
     engine::AudioEngine::setInstance(std::make_unique<engine::SdlMixerAudioEngine>());
     host.onEnterBackground = [] {
         if (auto* app = engine::Application::current()) app->applicationDidEnterBackground();
@@ -279,6 +296,7 @@ int runApp(const AppOptions& options) {
     std::string error;
     std::string dataDir;
     if (!openDataFolder(options, dataDir, error)) return fail(kExitCannotStart, error);
+    engine::SettingsStore::openInstance(settingsPath(dataDir));
 
     TraceWriter trace;
     if (!options.traceFile.empty()) {
@@ -313,8 +331,8 @@ int runApp(const AppOptions& options) {
     };
     const Failed failed = [&driver] { return driver && driver->failed(); };
     const int code = options.headless
-                         ? runHeadless(options, launch, traceWriter, embedded ? &server : nullptr, failed)
-                         : runWindow(options, launch, traceWriter, failed);
+                         ? runHeadless(options, {}, launch, traceWriter, embedded ? &server : nullptr, failed)
+                         : runWindow(options, {}, launch, traceWriter, failed);
     driver.reset();
     AppUtil::reset();
     engine::Application::install(nullptr);
@@ -332,8 +350,16 @@ int runChapter(const AppOptions& options) {
         if (!trace.open(options.traceFile, error)) return fail(kExitCannotStart, error);
         trace.install();
     }
-    const std::string content = options.content.empty() ? demoContentRoot() + "/local" : options.content;
-    if (!installChapterContent(content, error)) return fail(kExitBadArguments, error);
+    StartReads reads;
+    StartReads::Request request;
+    request.settingsPath = settingsPath(dataDir);
+    request.contentSource = options.content.empty() ? demoContentRoot() + "/local" : options.content;
+    request.contentCopy = PlatformUtil::getCachePath();
+    reads.start(request);
+    const Prepare prepare = [&reads] {
+        std::string why;
+        return installChapterStart(reads, why) ? kExitNormal : fail(kExitBadArguments, why);
+    };
     GlobalData& global = *GlobalData::getGlobalData();
     global.userInfo.nicknames[options.titleId] = options.nickname;
 
@@ -357,8 +383,8 @@ int runChapter(const AppOptions& options) {
         return true;
     };
     TraceWriter* traceWriter = trace.isOpen() ? &trace : nullptr;
-    const int code = options.headless ? runHeadless(options, launch, traceWriter, nullptr, {})
-                                      : runWindow(options, launch, traceWriter, {});
+    const int code = options.headless ? runHeadless(options, prepare, launch, traceWriter, nullptr, {})
+                                      : runWindow(options, prepare, launch, traceWriter, {});
     trace.uninstall();
     return code;
 }

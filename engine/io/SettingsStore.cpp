@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -68,6 +69,10 @@ SettingsStore& SettingsStore::instance() {
 
 void SettingsStore::openInstance(const std::string& dbPath) {
     instanceSlot() = std::make_unique<SettingsStore>(dbPath);
+}
+
+void SettingsStore::installInstance(std::unique_ptr<SettingsStore> store) {
+    instanceSlot() = std::move(store);
 }
 
 bool SettingsStore::read(const std::string& key, std::string& out) const {

@@ -25,6 +25,8 @@ public:
     static SettingsStore& instance();
     // Points the program's store at another file (tests, tools, --data-dir).
     static void openInstance(const std::string& dbPath);
+    // Makes `store`, opened elsewhere (on a start-up worker), the program's.
+    static void installInstance(std::unique_ptr<SettingsStore> store);
 
     bool isOpen() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }
