@@ -65,7 +65,7 @@ bool parseOnOff(std::string_view text, int& out) {
 
 bool isSceneName(std::string_view name) {
     std::string ignored;
-    return FrameSpec::parse(std::string(name) + "+0", ignored).has_value();
+    return FrameMark::parse(std::string(name) + "+0", ignored).has_value();
 }
 
 class Parser {
@@ -81,7 +81,7 @@ private:
         return false;
     }
     // Splits "F:REST" and parses F.
-    bool framed(const std::string& option, const std::string& value, FrameSpec& at, std::string& rest);
+    bool framed(const std::string& option, const std::string& value, FrameMark& at, std::string& rest);
     bool onePoint(const std::string& option, const std::string& value);
     bool drag(const std::string& option, const std::string& value);
     bool key(const std::string& option, const std::string& value);
@@ -93,7 +93,7 @@ private:
     bool until(const std::string& option, const std::string& value);
     bool check();
 
-    void addInput(const FrameSpec& at, engine::InputEvent::Kind kind, engine::Vec2 location) {
+    void addInput(const FrameMark& at, engine::InputEvent::Kind kind, engine::Vec2 location) {
         ScriptedAction action;
         action.at = at;
         action.event.kind = kind;
@@ -112,19 +112,19 @@ private:
     bool branchGiven_ = false;
 };
 
-bool Parser::framed(const std::string& option, const std::string& value, FrameSpec& at, std::string& rest) {
+bool Parser::framed(const std::string& option, const std::string& value, FrameMark& at, std::string& rest) {
     const size_t colon = value.find(':');
     if (colon == std::string::npos) return fail(option, "'" + value + "' needs the form F:...");
     std::string why;
-    auto spec = FrameSpec::parse(std::string_view(value).substr(0, colon), why);
-    if (!spec) return fail(option, why);
-    at = *spec;
+    auto mark = FrameMark::parse(std::string_view(value).substr(0, colon), why);
+    if (!mark) return fail(option, why);
+    at = *mark;
     rest = value.substr(colon + 1);
     return true;
 }
 
 bool Parser::onePoint(const std::string& option, const std::string& value) {
-    FrameSpec at;
+    FrameMark at;
     std::string rest;
     if (!framed(option, value, at, rest)) return false;
     engine::Vec2 point;
@@ -136,7 +136,7 @@ bool Parser::onePoint(const std::string& option, const std::string& value) {
 }
 
 bool Parser::drag(const std::string& option, const std::string& value) {
-    FrameSpec at;
+    FrameMark at;
     std::string rest;
     if (!framed(option, value, at, rest)) return false;
     const size_t first = rest.find(':');
@@ -163,7 +163,7 @@ bool Parser::drag(const std::string& option, const std::string& value) {
 }
 
 bool Parser::key(const std::string& option, const std::string& value) {
-    FrameSpec at;
+    FrameMark at;
     std::string rest;
     if (!framed(option, value, at, rest)) return false;
     const engine::KeyCode code = engine::keyCodeFromName(rest);
@@ -179,7 +179,7 @@ bool Parser::key(const std::string& option, const std::string& value) {
 }
 
 bool Parser::text(const std::string& option, const std::string& value) {
-    FrameSpec at;
+    FrameMark at;
     std::string rest;
     if (!framed(option, value, at, rest)) return false;
     if (rest.empty()) return fail(option, "no text after '" + at.toString() + ":'");
@@ -193,7 +193,7 @@ bool Parser::text(const std::string& option, const std::string& value) {
 
 bool Parser::lifecycle(const std::string& option, const std::string& value, ScriptedAction::Kind kind) {
     std::string why;
-    auto at = FrameSpec::parse(value, why);
+    auto at = FrameMark::parse(value, why);
     if (!at) return fail(option, why);
     ScriptedAction action;
     action.at = *at;
@@ -203,7 +203,7 @@ bool Parser::lifecycle(const std::string& option, const std::string& value, Scri
 }
 
 bool Parser::screenshot(const std::string& option, const std::string& value) {
-    FrameSpec at;
+    FrameMark at;
     std::string rest;
     if (!framed(option, value, at, rest)) return false;
     if (rest.size() < 5 || rest.compare(rest.size() - 4, 4, ".png") != 0) {
@@ -218,7 +218,7 @@ bool Parser::screenshot(const std::string& option, const std::string& value) {
 }
 
 bool Parser::answer(const std::string& option, const std::string& value) {
-    FrameSpec at;
+    FrameMark at;
     std::string rest;
     if (!framed(option, value, at, rest)) return false;
     ScriptedAction action;
@@ -238,7 +238,7 @@ bool Parser::answer(const std::string& option, const std::string& value) {
 }
 
 bool Parser::serverSwitch(const std::string& option, const std::string& value) {
-    FrameSpec at;
+    FrameMark at;
     std::string rest;
     if (!framed(option, value, at, rest)) return false;
     const size_t equals = rest.find('=');

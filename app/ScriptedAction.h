@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FrameSpec.h"
+#include "app/FrameMark.h"
 #include "engine/backends/headless/InputEvent.h"
 
 #include <string>
@@ -22,7 +22,7 @@ struct ScriptedAction {
         Index,  // `button`
     };
 
-    FrameSpec at;
+    FrameMark at;
     Kind kind = Kind::Input;
     engine::InputEvent event;
     Answer answer = Answer::Ok;

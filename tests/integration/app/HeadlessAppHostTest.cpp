@@ -117,7 +117,7 @@ Log runWithServerDelay(std::chrono::milliseconds delay) {
     HeadlessAppHost app(host, nullptr, options);
     std::string error;
     ScriptedAction tap;
-    tap.at = *FrameSpec::parse("6", error);
+    tap.at = *FrameMark::parse("6", error);
     tap.event.kind = engine::InputEvent::Kind::TouchBegan;
     tap.event.location = {100, 100};
     app.add(tap);
@@ -186,7 +186,7 @@ TEST(HeadlessAppHost, SceneRelativeFramesCountFromTheSceneComingOnScreen) {
     HeadlessAppHost app(host, nullptr, options);
     std::string error;
     ScriptedAction tap;
-    tap.at = *FrameSpec::parse("SecondScene+3", error);
+    tap.at = *FrameMark::parse("SecondScene+3", error);
     tap.event.kind = engine::InputEvent::Kind::TouchBegan;
     tap.event.location = {10, 10};
     app.add(tap);
@@ -235,9 +235,9 @@ TEST(HeadlessAppHost, AnswersGoToTheNextBoxFromTheirFrameOn) {
     for (const char* text : {"2:cancel", "13:ok", "14:cancel"}) {
         ScriptedAction answer;
         answer.kind = ScriptedAction::Kind::Answer;
-        const std::string spec(text);
-        answer.at = *FrameSpec::parse(spec.substr(0, spec.find(':')), error);
-        answer.answer = spec.find("cancel") != std::string::npos ? ScriptedAction::Answer::Cancel
+        const std::string mark(text);
+        answer.at = *FrameMark::parse(mark.substr(0, mark.find(':')), error);
+        answer.answer = mark.find("cancel") != std::string::npos ? ScriptedAction::Answer::Cancel
                                                                  : ScriptedAction::Answer::Ok;
         app.add(answer);
     }
@@ -271,7 +271,7 @@ TEST(HeadlessAppHost, PauseAndResumeSendTheAppToTheBackgroundAndBack) {
          {std::pair{ScriptedAction::Kind::Pause, "4"}, {ScriptedAction::Kind::Resume, "7"}}) {
         ScriptedAction action;
         action.kind = kind;
-        action.at = *FrameSpec::parse(frame, error);
+        action.at = *FrameMark::parse(frame, error);
         runner.add(action);
     }
     runner.run();

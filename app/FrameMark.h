@@ -9,16 +9,16 @@
 // of frames after a scene last became the running one ("TitleScene+30";
 // scenes by their class name). The headless app host resolves the second
 // kind while it runs.
-struct FrameSpec {
+struct FrameMark {
     std::string scene; // empty: `frame` is absolute
     uint64_t frame = 0;
 
     bool relative() const { return !scene.empty(); }
-    FrameSpec plus(uint64_t frames) const { return {scene, frame + frames}; }
+    FrameMark plus(uint64_t frames) const { return {scene, frame + frames}; }
 
     static constexpr uint64_t kMaxFrame = 1000000000;
 
     // Nullopt with `error` set for anything else (absolute frames start at 1).
-    static std::optional<FrameSpec> parse(std::string_view text, std::string& error);
+    static std::optional<FrameMark> parse(std::string_view text, std::string& error);
     std::string toString() const;
 };

@@ -1,4 +1,4 @@
-#include "app/FrameSpec.h"
+#include "app/FrameMark.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ struct Case {
     uint64_t frame;
 };
 
-TEST(FrameSpec, ParsesAbsoluteAndSceneRelativeFrames) {
+TEST(FrameMark, ParsesAbsoluteAndSceneRelativeFrames) {
     const Case cases[] = {
         {"1", true, "", 1},
         {"120", true, "", 120},
@@ -35,26 +35,26 @@ TEST(FrameSpec, ParsesAbsoluteAndSceneRelativeFrames) {
     };
     for (const auto& c : cases) {
         std::string error;
-        auto spec = FrameSpec::parse(c.text, error);
-        EXPECT_EQ(spec.has_value(), c.ok) << c.text;
+        auto mark = FrameMark::parse(c.text, error);
+        EXPECT_EQ(mark.has_value(), c.ok) << c.text;
         if (!c.ok) {
             EXPECT_FALSE(error.empty()) << c.text;
             EXPECT_EQ(error.find('\n'), std::string::npos) << c.text;
             continue;
         }
-        EXPECT_EQ(spec->scene, c.scene) << c.text;
-        EXPECT_EQ(spec->frame, c.frame) << c.text;
-        EXPECT_EQ(spec->relative(), !std::string(c.scene).empty()) << c.text;
-        EXPECT_EQ(spec->toString(), c.text);
+        EXPECT_EQ(mark->scene, c.scene) << c.text;
+        EXPECT_EQ(mark->frame, c.frame) << c.text;
+        EXPECT_EQ(mark->relative(), !std::string(c.scene).empty()) << c.text;
+        EXPECT_EQ(mark->toString(), c.text);
     }
 }
 
-TEST(FrameSpec, PlusKeepsTheScene) {
+TEST(FrameMark, PlusKeepsTheScene) {
     std::string error;
-    auto spec = FrameSpec::parse("MenuScene+4", error);
-    ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->plus(3).toString(), "MenuScene+7");
-    EXPECT_EQ(FrameSpec::parse("10", error)->plus(1).toString(), "11");
+    auto mark = FrameMark::parse("MenuScene+4", error);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->plus(3).toString(), "MenuScene+7");
+    EXPECT_EQ(FrameMark::parse("10", error)->plus(1).toString(), "11");
 }
 
 } // namespace

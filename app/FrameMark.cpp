@@ -1,4 +1,4 @@
-#include "app/FrameSpec.h"
+#include "app/FrameMark.h"
 
 #include <cctype>
 
@@ -11,7 +11,7 @@ bool parseCount(std::string_view text, uint64_t& out) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<uint64_t>(c - '0');
     }
-    if (value > FrameSpec::kMaxFrame) return false;
+    if (value > FrameMark::kMaxFrame) return false;
     out = value;
     return true;
 }
@@ -26,30 +26,30 @@ bool isSceneName(std::string_view name) {
 
 } // namespace
 
-std::optional<FrameSpec> FrameSpec::parse(std::string_view text, std::string& error) {
-    FrameSpec spec;
+std::optional<FrameMark> FrameMark::parse(std::string_view text, std::string& error) {
+    FrameMark mark;
     const size_t plus = text.find('+');
     if (plus == std::string_view::npos) {
-        if (!parseCount(text, spec.frame) || spec.frame == 0) {
+        if (!parseCount(text, mark.frame) || mark.frame == 0) {
             error = "'" + std::string(text) + "' is not a frame (1.." + std::to_string(kMaxFrame) +
                     " or SCENE+N)";
             return std::nullopt;
         }
-        return spec;
+        return mark;
     }
     const std::string_view name = text.substr(0, plus);
     if (!isSceneName(name)) {
         error = "'" + std::string(name) + "' is not a scene class name";
         return std::nullopt;
     }
-    if (!parseCount(text.substr(plus + 1), spec.frame)) {
+    if (!parseCount(text.substr(plus + 1), mark.frame)) {
         error = "'" + std::string(text) + "': N of SCENE+N must be a number 0.." + std::to_string(kMaxFrame);
         return std::nullopt;
     }
-    spec.scene = std::string(name);
-    return spec;
+    mark.scene = std::string(name);
+    return mark;
 }
 
-std::string FrameSpec::toString() const {
+std::string FrameMark::toString() const {
     return relative() ? scene + "+" + std::to_string(frame) : std::to_string(frame);
 }
