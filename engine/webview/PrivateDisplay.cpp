@@ -1,5 +1,7 @@
 #include "engine/webview/PrivateDisplay.h"
 
+#include "engine/core/ProgramPath.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,20 +53,6 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 } // namespace
 
 PrivateDisplay::~PrivateDisplay() {
@@ -78,7 +66,7 @@ bool PrivateDisplay::start(int timeoutMs, std::string* error, const Options& opt
         return false;
     };
     if (running()) return true;
-    const std::string xvfb = findProgram("Xvfb");
+    const std::string xvfb = findProgram("Xvfb").value_or("");
     if (xvfb.empty()) return fail("no display, and Xvfb (Debian package xvfb) is not installed");
 
     char dirTemplate[] = "/tmp/velmont-display-XXXXXX";

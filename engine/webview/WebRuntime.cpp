@@ -18,6 +18,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/PendingWork.h"
+#include "engine/core/ProgramPath.h"
 #include "engine/render/FontResolver.h"
 #include "engine/webview/PrivateDisplay.h"
 
@@ -29,20 +30,6 @@ PrivateDisplay* displayToStop = nullptr;
 
 void stopDisplayAtExit() {
     if (displayToStop) displayToStop->stop();
-}
-
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
 }
 
 // Runs a program to its end or for at most `timeoutMs`; its error output
@@ -173,14 +160,14 @@ bool WebRuntime::prepareSandbox() {
         sandboxed_ = false;
         return true;
     }
-    const std::string bwrap = findProgram("bwrap");
+    const std::string bwrap = findProgram("bwrap").value_or("");
     if (bwrap.empty()) {
         error_ = "the browser sandbox cannot start: bubblewrap (bwrap) is not installed "
                  "(VELMONT_WEBVIEW_SANDBOX=off runs pages without it)";
         return false;
     }
     std::string output;
-    std::string trueProgram = findProgram("true");
+    std::string trueProgram = findProgram("true").value_or("");
     if (trueProgram.empty()) trueProgram = "/bin/true";
     if (!runBounded({bwrap, "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--unshare-all",
                      "--die-with-parent", trueProgram},
@@ -191,7 +178,7 @@ bool WebRuntime::prepareSandbox() {
     }
     // With a session bus the sandbox reaches it through a filtering proxy.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (bus && *bus && findProgram("xdg-dbus-proxy").empty()) {
+    if (bus && *bus && !findProgram("xdg-dbus-proxy")) {
         error_ = "the browser sandbox cannot reach the session bus: xdg-dbus-proxy is not installed";
         return false;
     }
