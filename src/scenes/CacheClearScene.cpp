@@ -1,5 +1,7 @@
 #include "src/scenes/CacheClearScene.h"
 
+#include "src/scenes/SceneNodes.h"
+
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/Log.h"
@@ -15,9 +17,7 @@ namespace {
 constexpr int kButtonSound = 1;
 constexpr engine::Color4B kBackground{255, 233, 233, 255};
 
-bool isEnded(engine::ui::Widget::TouchEventType type) {
-    return type == engine::ui::Widget::TouchEventType::Ended;
-}
+using scene_nodes::isEnded;
 } // namespace
 
 std::shared_ptr<CacheClearScene> CacheClearScene::create() {

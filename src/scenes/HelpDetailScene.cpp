@@ -1,5 +1,7 @@
 #include "src/scenes/HelpDetailScene.h"
 
+#include "src/scenes/SceneNodes.h"
+
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/Scene.h"
@@ -21,9 +23,7 @@ namespace {
 constexpr int kButtonSound = 1;
 constexpr int kScrollDepth = 1;
 
-bool isEnded(engine::ui::Widget::TouchEventType type) {
-    return type == engine::ui::Widget::TouchEventType::Ended;
-}
+using scene_nodes::isEnded;
 } // namespace
 
 std::shared_ptr<HelpDetailScene> HelpDetailScene::create() {

@@ -1,5 +1,7 @@
 #include "src/scenes/HelpListLayer.h"
 
+#include "src/scenes/SceneNodes.h"
+
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/Log.h"
@@ -22,9 +24,7 @@ constexpr int kScrollDepth = 1;
 constexpr int kGuardDepth = 2;
 constexpr int kBackDepth = 3;
 
-bool isEnded(engine::ui::Widget::TouchEventType type) {
-    return type == engine::ui::Widget::TouchEventType::Ended;
-}
+using scene_nodes::isEnded;
 } // namespace
 
 HelpListLayer::HelpListLayer(const char* name) {

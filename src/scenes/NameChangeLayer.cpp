@@ -1,5 +1,7 @@
 #include "src/scenes/NameChangeLayer.h"
 
+#include "src/scenes/SceneNodes.h"
+
 #include "engine/core/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/ui/EditBox.h"
@@ -15,9 +17,7 @@ namespace {
 constexpr int kButtonSound = 1;
 constexpr engine::Color4B kTextColor{0, 0, 0, 255};
 
-bool isEnded(engine::ui::Widget::TouchEventType type) {
-    return type == engine::ui::Widget::TouchEventType::Ended;
-}
+using scene_nodes::isEnded;
 } // namespace
 
 std::shared_ptr<NameChangeLayer> NameChangeLayer::create() {

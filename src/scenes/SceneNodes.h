@@ -4,12 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Widget.h"
+
 namespace engine {
 class Node;
 }
 
 // Small pieces the front scenes share when they work on a loaded layout.
 namespace scene_nodes {
+
+// A button's touch has ended on it: the moment a press counts.
+inline bool isEnded(engine::ui::Widget::TouchEventType type) {
+    return type == engine::ui::Widget::TouchEventType::Ended;
+}
 
 // The node's height as drawn (content height times vertical scale); 0 for none.
 float heightOf(const engine::Node* node);

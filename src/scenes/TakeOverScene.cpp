@@ -1,5 +1,7 @@
 #include "src/scenes/TakeOverScene.h"
 
+#include "src/scenes/SceneNodes.h"
+
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
@@ -38,9 +40,7 @@ float heightOf(const engine::Node* node) {
     return node ? node->getContentSize().height * node->getScaleY() : 0;
 }
 
-bool isEnded(engine::ui::Widget::TouchEventType type) {
-    return type == engine::ui::Widget::TouchEventType::Ended;
-}
+using scene_nodes::isEnded;
 } // namespace
 
 std::shared_ptr<TakeOverScene> TakeOverScene::create() {

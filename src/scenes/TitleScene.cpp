@@ -50,9 +50,7 @@ std::time_t secondsOf(std::tm time) {
     return timegm(&time);
 }
 
-bool isEnded(engine::ui::Widget::TouchEventType type) {
-    return type == engine::ui::Widget::TouchEventType::Ended;
-}
+using scene_nodes::isEnded;
 } // namespace
 
 std::shared_ptr<TitleScene> TitleScene::create() {

@@ -1,5 +1,7 @@
 #include "src/scenes/TutorialScene.h"
 
+#include "src/scenes/SceneNodes.h"
+
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/Log.h"
@@ -16,9 +18,7 @@
 namespace {
 constexpr int kButtonSound = 1;
 
-bool isEnded(engine::ui::Widget::TouchEventType type) {
-    return type == engine::ui::Widget::TouchEventType::Ended;
-}
+using scene_nodes::isEnded;
 
 void shiftY(engine::Node& node, float dy) {
     node.setPosition(node.getPositionX(), node.getPositionY() + dy);
