@@ -1,7 +1,7 @@
 // A player in the help and the tutorial, as `velmont --headless` runs them
 // with the demo's help entries: taps, keys and drags at design coordinates,
 // the trace and screenshots read back.
-#include "tests/support/AppTrace.h"
+#include "tests/support/AppE2eTest.h"
 #include "tests/support/ProgramRun.h"
 
 #include "engine/render/Image.h"
@@ -13,12 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
-
-namespace fs = std::filesystem;
-using testsupport::shellQuote;
 
 // Rows of a help list on a 750 x 1334 screen, from the top: 120 points
 // each below the 260-point frame. The demo's top list: アプリの遊び方,
@@ -32,50 +27,23 @@ constexpr int kLegal = 4;
 constexpr const char* kLegalInquiryButton = "375,90";
 constexpr const char* kTutorialReturn = "80,1264";
 
-struct AppRun {
-    int exitCode = -1;
-    std::string err;
-    testsupport::AppTrace trace;
+using testsupport::AppRun;
 
-    // The addresses opened in the browser, in order.
-    std::vector<std::string> browsed() const {
-        std::vector<std::string> urls;
-        for (const auto& line : trace.lines) {
-            if (line.kind != "browser") continue;
-            rapidjson::Document doc;
-            doc.Parse(line.text.c_str());
-            if (doc.IsObject() && doc["browser"].IsString()) urls.push_back(doc["browser"].GetString());
-        }
-        return urls;
+// The addresses opened in the browser, in order.
+std::vector<std::string> browsed(const AppRun& run) {
+    std::vector<std::string> urls;
+    for (const auto& line : run.trace.lines) {
+        if (line.kind != "browser") continue;
+        rapidjson::Document doc;
+        doc.Parse(line.text.c_str());
+        if (doc.IsObject() && doc["browser"].IsString()) urls.push_back(doc["browser"].GetString());
     }
-};
+    return urls;
+}
 
-class HelpApp : public ::testing::Test {
+class HelpApp : public testsupport::AppE2eTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont-help-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir_);
-    }
-
-    AppRun velmont(const std::string& arguments) {
-        const std::string command = "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy " +
-                                    shellQuote(VELMONT_APP_PATH) +
-                                    " --headless --data-dir data --trace trace.jsonl " + arguments;
-        auto result = testsupport::runCapturing(command, dir_);
-        AppRun run{result.exitCode, result.err, testsupport::AppTrace::read(dir_ / "trace.jsonl")};
-        EXPECT_TRUE(run.trace.malformed.empty()) << run.trace.malformed.front();
-        return run;
-    }
-    static std::string tap(const std::string& at, const std::string& where) {
-        return " --touch " + at + ":" + where;
-    }
-
-    fs::path dir_;
+    HelpApp() : AppE2eTest(VELMONT_APP_PATH, "help") {}
 };
 
 // Top → 遊び方 (a list) → ストーリーを読む (a text page) → back → back: the
@@ -92,7 +60,7 @@ TEST_F(HelpApp, TopItemDetailAndBackTwice) {
     ASSERT_GE(scenes.size(), tail.size()) << run.err;
     EXPECT_EQ(std::vector<std::string>(scenes.end() - 5, scenes.end()), tail);
     EXPECT_TRUE(run.trace.frames("box").empty()) << "no error was shown";
-    EXPECT_TRUE(run.browsed().empty());
+    EXPECT_TRUE(browsed(run).empty());
 
     // The text page shows its lines: dark text on the page's light ground.
     std::string error;
@@ -115,7 +83,7 @@ TEST_F(HelpApp, TheInquiryEntriesOpenTheBrowser) {
                          tap("HelpTopScene+60", row(kLegal)) +
                          tap("HelpDetailScene+40", kLegalInquiryButton) + " --key HelpDetailScene+60:back");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto urls = run.browsed();
+    const auto urls = browsed(run);
     ASSERT_EQ(urls.size(), 2u) << run.err;
     EXPECT_EQ(urls[0], urls[1]);
     EXPECT_EQ(urls[0].rfind("http://127.0.0.1:", 0), 0u) << urls[0];

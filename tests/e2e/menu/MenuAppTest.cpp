@@ -1,6 +1,6 @@
 // The menu as `velmont --headless --start 6 --title 1` runs it: taps at
 // design coordinates, the trace and the screenshots read back.
-#include "tests/support/AppTrace.h"
+#include "tests/support/AppE2eTest.h"
 #include "tests/support/ProgramRun.h"
 
 #include "engine/render/Image.h"
@@ -11,12 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
-
-namespace fs = std::filesystem;
-using testsupport::shellQuote;
 
 // Where things are on a 750 x 1334 screen with the demo layouts.
 constexpr const char* kMenuNews = "195,560";   // the menu's "お知らせ"
@@ -25,45 +20,19 @@ constexpr const char* kFirstNews = "375,1104"; // the news list's top row
 constexpr const char* kPageBack = "100,1270";
 constexpr int kPageBackX = 100, kPageBackY = 1334 - 1270; // in the screenshot (origin top-left)
 
-struct AppRun {
-    int exitCode = -1;
-    std::string err;
-    testsupport::AppTrace trace;
+using testsupport::AppRun;
 
-    std::string dump() const {
-        std::string text;
-        for (const auto& line : trace.lines)
-            text += line.text + "\n";
-        return text;
-    }
-};
+// The whole trace, for failure messages.
+std::string dump(const AppRun& run) {
+    std::string text;
+    for (const auto& line : run.trace.lines)
+        text += line.text + "\n";
+    return text;
+}
 
-class MenuApp : public ::testing::Test {
+class MenuApp : public testsupport::AppE2eTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont-menu-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir_);
-    }
-
-    AppRun velmont(const std::string& arguments) {
-        const std::string command = "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy " +
-                                    shellQuote(VELMONT_APP_PATH) +
-                                    " --headless --data-dir data --trace trace.jsonl " + arguments;
-        auto result = testsupport::runCapturing(command, dir_);
-        AppRun run{result.exitCode, result.err, testsupport::AppTrace::read(dir_ / "trace.jsonl")};
-        EXPECT_TRUE(run.trace.malformed.empty()) << run.trace.malformed.front();
-        return run;
-    }
-    static std::string tap(const std::string& at, const std::string& where) {
-        return " --touch " + at + ":" + where;
-    }
-
-    fs::path dir_;
+    MenuApp() : AppE2eTest(VELMONT_APP_PATH, "menu") {}
 };
 
 // Menu -> news list -> the top item's page (it rings the bell as it loads)
@@ -80,28 +49,28 @@ TEST_F(MenuApp, NewsPageFromTheListAndItsBackLink) {
 
     const auto scenes = run.trace.scenes();
     const std::vector<std::string> tail{"MenuScene", "NewsTopScene", "WebViewScene", "NewsTopScene"};
-    ASSERT_GE(scenes.size(), tail.size()) << run.dump();
-    EXPECT_EQ(std::vector<std::string>(scenes.end() - 4, scenes.end()), tail) << run.dump();
+    ASSERT_GE(scenes.size(), tail.size()) << dump(run);
+    EXPECT_EQ(std::vector<std::string>(scenes.end() - 4, scenes.end()), tail) << dump(run);
 
     // The page of the newest item (5) loaded, with its query.
     const long page = run.trace.first("scene", "\"WebViewScene\"");
     const long load = run.trace.first("web", "/application/news/detail?app_version=1020&");
-    ASSERT_GE(load, 0) << run.dump();
-    EXPECT_GE(run.trace.first("web", "&screen=0&news_id=5\",\"allowed\":true"), 0) << run.dump();
-    EXPECT_GE(run.trace.first("web_done", "news_id=5\",\"ok\":true"), load) << run.dump();
+    ASSERT_GE(load, 0) << dump(run);
+    EXPECT_GE(run.trace.first("web", "&screen=0&news_id=5\",\"allowed\":true"), 0) << dump(run);
+    EXPECT_GE(run.trace.first("web_done", "news_id=5\",\"ok\":true"), load) << dump(run);
 
     // Its bell: a command the page asks for and the app takes as a sound.
     // The page starts loading as the scene comes on, before its transition has ended.
     EXPECT_LE(load, page);
     const long bell = run.trace.first("web", "\"flwk:play_se_3\",\"allowed\":false");
-    ASSERT_GE(bell, load) << run.dump();
+    ASSERT_GE(bell, load) << dump(run);
     const auto sounds = run.trace.frames("audio", "\"op\":\"playSE\",\"n\":3");
-    ASSERT_FALSE(sounds.empty()) << run.dump();
+    ASSERT_FALSE(sounds.empty()) << dump(run);
     EXPECT_GE(sounds.back(), bell);
 
     // The link back is refused as a page and taken as the way back.
     const long back = run.trace.first("web", "\"flwk:return\",\"allowed\":false");
-    EXPECT_GT(back, bell) << run.dump();
+    EXPECT_GT(back, bell) << dump(run);
     EXPECT_GT(run.trace.frames("scene", "\"NewsTopScene\"").back(), back);
 
     // The page was on the screen: its back button's colour at its place.
@@ -122,18 +91,18 @@ TEST_F(MenuApp, MaintenanceSetOnTheMenuShowsAtTheNextRequest) {
     AppRun run = velmont(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto menus = run.trace.frames("scene", "\"MenuScene\"");
-    ASSERT_GE(menus.size(), 2u) << run.dump();
+    ASSERT_GE(menus.size(), 2u) << dump(run);
     const auto lists = run.trace.frames("api", "\"api\":\"user/newsList\"");
-    ASSERT_GE(lists.size(), 2u) << run.dump();
+    ASSERT_GE(lists.size(), 2u) << dump(run);
     EXPECT_EQ(run.trace.frames("api", "\"api\":\"user/newsList\",\"status\":200,\"condition\":0").size(), 1u)
         << "the first list came before the switch";
     // The second menu asks as it is built, while the news list slides out.
     const long condition = run.trace.first("api", "\"condition\":3");
-    ASSERT_GT(condition, run.trace.first("scene", "\"NewsTopScene\"")) << run.dump();
-    EXPECT_LE(condition, menus.back()) << run.dump();
+    ASSERT_GT(condition, run.trace.first("scene", "\"NewsTopScene\"")) << dump(run);
+    EXPECT_LE(condition, menus.back()) << dump(run);
     const long page = run.trace.first("web", "/Index/maintenance\",\"allowed\":true");
-    EXPECT_GE(page, condition) << run.dump();
-    EXPECT_GE(run.trace.first("web_done", "/Index/maintenance\",\"ok\":true"), page) << run.dump();
+    EXPECT_GE(page, condition) << dump(run);
+    EXPECT_GE(run.trace.first("web_done", "/Index/maintenance\",\"ok\":true"), page) << dump(run);
 
     // The maintenance page covers the menu: its light background where the menu's header is.
     auto shot = engine::Image::load((dir_ / "maintenance.png").string());

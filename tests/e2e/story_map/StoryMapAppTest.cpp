@@ -1,6 +1,6 @@
 // A player on the demo title's story map, as `velmont --headless` runs it:
 // taps at design coordinates, the trace read back.
-#include "tests/support/AppTrace.h"
+#include "tests/support/AppE2eTest.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
-
-namespace fs = std::filesystem;
-using testsupport::shellQuote;
 
 // Where things are on a 750 x 1334 screen with the demo maps: the map area
 // runs from y 119 (above the footer) to 1035; tabs at y 1074.
@@ -29,38 +24,11 @@ constexpr const char* kTabThree = "625,1074";
 constexpr const char* kEventButton = "375,679"; // tab 3 of a character's map
 constexpr const char* kMiddle = "375,667";
 
-struct AppRun {
-    int exitCode = -1;
-    std::string err;
-    testsupport::AppTrace trace;
-};
+using testsupport::AppRun;
 
-class StoryMapApp : public ::testing::Test {
+class StoryMapApp : public testsupport::AppE2eTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont-map-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir_);
-    }
-
-    AppRun velmont(const std::string& arguments) {
-        const std::string command = "cd " + shellQuote(dir_.string()) + " && SDL_AUDIODRIVER=dummy " +
-                                    shellQuote(VELMONT_APP_PATH) +
-                                    " --headless --data-dir data --trace trace.jsonl " + arguments;
-        auto result = testsupport::runCapturing(command, dir_);
-        AppRun run{result.exitCode, result.err, testsupport::AppTrace::read(dir_ / "trace.jsonl")};
-        EXPECT_TRUE(run.trace.malformed.empty()) << run.trace.malformed.front();
-        return run;
-    }
-    static std::string tap(const std::string& at, const std::string& where) {
-        return " --touch " + at + ":" + where;
-    }
-
-    fs::path dir_;
+    StoryMapApp() : AppE2eTest(VELMONT_APP_PATH, "map") {}
 };
 
 // The fresh player taps the prologue; the fade runs, the prologue plays
