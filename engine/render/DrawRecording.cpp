@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/PixelOps.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 
 namespace {
-int toInt(float v) {
-    if (!(v == v)) return 0;
-    return static_cast<int>(std::clamp(v, -1e8f, 1e8f));
-}
-
-// The first pixel whose centre is at or after v (as both renderers count).
-int pixelEdge(float v) {
-    return toInt(std::ceil(v - 0.5f));
-}
-
-bool finite(Vec2 p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
+using pixel::finite;
+using pixel::pixelEdge;
+using pixel::toInt;
 
 PixelBox pixelsOf(Vec2 a, Vec2 b) {
     return {pixelEdge(std::min(a.x, b.x)), pixelEdge(std::min(a.y, b.y)), pixelEdge(std::max(a.x, b.x)),

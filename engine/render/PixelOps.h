@@ -3,8 +3,11 @@
 // Pixel arithmetic of the software rasterizer: 8-bit channels, two channels
 // per 32-bit multiply where it pays.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "engine/core/Geometry.h"
 #include "engine/render/BlendFunc.h"
 
 namespace engine::pixel {
@@ -134,6 +137,22 @@ inline BlendKind classify(BlendFunc f) {
     if (f == BlendFunc::ALPHA_NON_PREMULTIPLIED) return BlendKind::Over;
     if (f == BlendFunc::ALPHA_PREMULTIPLIED) return BlendKind::OverPremultiplied;
     return BlendKind::Generic;
+}
+
+// A float turned into an int that stays far inside the int range (NaN: 0).
+inline int toInt(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -1e8f, 1e8f));
+}
+
+// The first pixel whose centre is at or after v: the software renderer and
+// the frame recording must count pixels alike.
+inline int pixelEdge(float v) {
+    return toInt(std::ceil(v - 0.5f));
+}
+
+inline bool finite(Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
 } // namespace engine::pixel

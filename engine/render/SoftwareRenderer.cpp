@@ -11,24 +11,9 @@
 namespace engine {
 
 using pixel::BlendKind;
-
-namespace {
-// A float turned into an int that stays far inside the int range (NaN: 0).
-int toInt(float v) {
-    if (!(v == v)) return 0;
-    return static_cast<int>(std::clamp(v, -1e8f, 1e8f));
-}
-
-// The first pixel whose centre is at or after v.
-int pixelEdge(float v) {
-    return toInt(std::ceil(v - 0.5f));
-}
-
-bool finite(Vec2 p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-} // namespace
+using pixel::finite;
+using pixel::pixelEdge;
+using pixel::toInt;
 
 SoftwareRenderer::SoftwareRenderer(Image& target) : target_(&target) {}
 
