@@ -78,8 +78,11 @@ TEST_F(TitleFlow, KnownDeviceWithNewerTermsAgreesAgainAndUpdatesTheAgreement) {
         if (states.empty() || states.back() != scene->getState()) states.push_back(scene->getState());
         return scene->getState() == TitleScene::STATE_IDLE && LocalSettings().agreementVersion() == 1;
     }));
-    EXPECT_EQ(states, (std::vector<int>{TitleScene::STATE_IDLE, TitleScene::STATE_AGREEMENT,
-                                        TitleScene::STATE_WAITING, TitleScene::STATE_IDLE}));
+    // The scene waits idle for the first title list, which may already be
+    // in by the first look.
+    if (!states.empty() && states.front() == TitleScene::STATE_IDLE) states.erase(states.begin());
+    EXPECT_EQ(states, (std::vector<int>{TitleScene::STATE_AGREEMENT, TitleScene::STATE_WAITING,
+                                        TitleScene::STATE_IDLE}));
     EXPECT_EQ(GlobalData::getGlobalData()->agreementVersion, 1);
     EXPECT_NE(NetAPI::getLastRequestText().find("\"agreement_version\":1"), std::string::npos)
         << NetAPI::getLastRequestText();
