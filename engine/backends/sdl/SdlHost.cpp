@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/backends/sdl/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRendererPresent.h"
 #include "engine/backends/sdl/SdlServices.h"
 #include "engine/core/Application.h"
 #include "engine/core/InputInterceptor.h"
@@ -96,6 +97,10 @@ bool SdlHost::open(std::string* error) {
     if (!useSoftware_ && !renderer_->supportsCustomBlending()) {
         logInfo("the render driver lacks custom blend modes; drawing in memory instead");
         useSoftware_ = true;
+    }
+    if (!useSoftware_) {
+        partialPresent_ = SdlPartialPresent::create(window_);
+        outputSize(swappedWidth_, swappedHeight_);
     }
     services_ = std::make_unique<SdlServices>(window_);
     services_->setOpenerProgram(options_.urlOpener);
@@ -262,8 +267,8 @@ void SdlHost::updateBackground() {
 // unchanged frame is neither drawn nor presented. Frames drawn in memory keep
 // their pixels, so a change is drawn and sent on in its boxes alone. The
 // GPU's back buffer is lost at each present, so the GPU draws into a target
-// texture that keeps the frame, in the changed boxes, and copies it whole to
-// the screen (one quad); without target textures a changed frame is drawn
+// texture that keeps the frame, in the changed boxes, and copies it to the
+// screen (presentGpuFrame); without target textures a changed frame is drawn
 // whole.
 bool SdlHost::present() {
     if (useSoftware_ && windowSurface_) {
@@ -280,11 +285,11 @@ bool SdlHost::present() {
         SDL_RenderCopy(sdlRenderer_, frameTexture_, nullptr, nullptr);
         SDL_RenderPresent(sdlRenderer_);
     } else if (gpuFrame_ && SDL_SetRenderTarget(sdlRenderer_, gpuFrame_) == 0) {
-        lastDrawn_ = incremental_.draw(director(), *renderer_).drawn;
+        const auto result = incremental_.draw(director(), *renderer_);
+        lastDrawn_ = result.drawn;
         SDL_SetRenderTarget(sdlRenderer_, nullptr);
         if (lastDrawn_ == IncrementalFrame::Drawn::Nothing) return false;
-        SDL_RenderCopy(sdlRenderer_, gpuFrame_, nullptr, nullptr);
-        SDL_RenderPresent(sdlRenderer_);
+        presentGpuFrame(result);
     } else {
         lastDrawn_ = incremental_.draw(director(), *renderer_, false).drawn;
         if (lastDrawn_ == IncrementalFrame::Drawn::Nothing) return false;
@@ -292,6 +297,33 @@ bool SdlHost::present() {
     }
     stats_.firstFramePresented();
     return true;
+}
+
+// A swap sends every pixel of the window to the display (through the X
+// server with Mesa's software driver) and leaves the back buffer undefined.
+// Where the driver shows parts of the back buffer, a frame changed in boxes
+// copies just those boxes of the kept frame into the back buffer and shows
+// them. The driver's back buffer takes a new window size only after a swap:
+// at a new size the back buffer, which holds what the window shows (Mesa's
+// software driver keeps it), is swapped once before the frame is drawn whole.
+void SdlHost::presentGpuFrame(const IncrementalFrame::Result& result) {
+    int w = 0, h = 0;
+    outputSize(w, h);
+    const bool sizeKept = w == swappedWidth_ && h == swappedHeight_;
+    if (partialPresent_ && sizeKept && result.drawn == IncrementalFrame::Drawn::Part) {
+        for (const auto& box : result.boxes) {
+            const SDL_Rect rect{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+            SDL_RenderCopy(sdlRenderer_, gpuFrame_, &rect, &rect);
+        }
+        SDL_RenderFlush(sdlRenderer_);
+        partialPresent_->show(result.boxes, h);
+        return;
+    }
+    if (partialPresent_ && !sizeKept) SDL_RenderPresent(sdlRenderer_);
+    SDL_RenderCopy(sdlRenderer_, gpuFrame_, nullptr, nullptr);
+    SDL_RenderPresent(sdlRenderer_);
+    swappedWidth_ = w;
+    swappedHeight_ = h;
 }
 
 bool SdlHost::presentToSurface() {

@@ -16,6 +16,7 @@ struct SDL_Surface;
 
 namespace engine {
 
+class SdlPartialPresent;
 class SdlRenderer;
 class SdlServices;
 class SoftwareRenderer;
@@ -75,6 +76,9 @@ public:
     // How much of the last frame was drawn (Nothing: it was unchanged and
     // not presented).
     IncrementalFrame::Drawn lastDrawn() const { return lastDrawn_; }
+    // The GPU path shows a frame changed in boxes by those boxes alone,
+    // without a swap (on Mesa's software GL driver, see SdlPartialPresent).
+    bool presentsParts() const { return partialPresent_ != nullptr; }
 
     // The app went to the background (the window was minimised or lost the
     // focus) or came back (restored and focused again): the application
@@ -97,6 +101,8 @@ private:
     // The software path without a renderer: the changed boxes of the frame
     // converted into the window's surface and sent to the display.
     bool presentToSurface();
+    // The GPU path: the kept frame (or its changed boxes) to the window.
+    void presentGpuFrame(const IncrementalFrame::Result& result);
 
     Options options_;
     SDL_Window* window_ = nullptr;
@@ -106,6 +112,12 @@ private:
     SDL_Texture* gpuFrame_ = nullptr;
     int gpuFrameWidth_ = 0;
     int gpuFrameHeight_ = 0;
+    // Shows changed boxes without a swap, where the GL driver can.
+    std::unique_ptr<SdlPartialPresent> partialPresent_;
+    // The window's size at the last swap: the driver's back buffer follows
+    // a new window size only at a swap.
+    int swappedWidth_ = 0;
+    int swappedHeight_ = 0;
     // Software frames go into the window's own surface (no SDL renderer).
     bool windowSurface_ = false;
     const SDL_Surface* shownSurface_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "HostScenes.h"
+#include "WindowPixels.h"
 #include "engine/backends/headless/HeadlessHost.h"
 #include "engine/backends/sdl/SdlHost.h"
 #include "engine/core/EventListenerKeyboard.h"
@@ -323,5 +324,50 @@ TEST(SdlHost, FramesBuiltFromChangedBoxesMatchAFullRedraw) {
         ASSERT_EQ(host.lastDrawn(), IncrementalFrame::Drawn::All);
         const Image full = software ? shownPixels(host.window()) : host.shownFrame();
         EXPECT_TRUE(sameColours(shown, full));
+    }
+}
+
+TEST(SdlHost, GpuWindowShowsTheWholeFrameAfterChangedBoxesAndAResize) {
+    SdlHost host;
+    ASSERT_TRUE(host.open());
+    // The window host tests run on Mesa's software GL driver (llvmpipe).
+    if (host.rendererName().rfind("opengl", 0) == 0) {
+        EXPECT_TRUE(host.presentsParts());
+    }
+    auto scene = Scene::create();
+    auto background = Sprite::createWithTexture(Texture::create(Image(750, 1334, Color4B(20, 40, 200, 255))));
+    background->setPosition(375, 667);
+    scene->addChild(background);
+    auto mover = Sprite::createWithTexture(Texture::create(Image(60, 60, Color4B(230, 120, 30, 255))));
+    mover->setPosition(200, 300);
+    scene->addChild(mover);
+    host.director().runWithScene(scene);
+    ASSERT_TRUE(host.runFrame());
+    ASSERT_FALSE(windowPixels(host.window()).empty());
+
+    // What the window shows after boxes of changes must be the kept frame,
+    // which is the whole frame (FramesBuiltFromChangedBoxesMatchAFullRedraw),
+    // also after a new size, where the driver's back buffer changes size.
+    struct Step {
+        Vec2 to;
+        int width = 0, height = 0; // a new window size first
+    };
+    const Step steps[] = {{{230, 310}}, {{500, 900}}, {{510, 905}, 300, 600},
+                          {{120, 200}}, {{130, 210}}, {{400, 700}, 420, 700},
+                          {{410, 720}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "to " << step.to.x << "," << step.to.y);
+        if (step.width > 0) {
+            SDL_SetWindowSize(host.window(), step.width, step.height);
+            pushWindowEvent(host.window(), SDL_WINDOWEVENT_SIZE_CHANGED);
+            ASSERT_TRUE(host.runFrame());
+            ASSERT_EQ(host.director().getFrameSize(),
+                      Size(static_cast<float>(step.width), static_cast<float>(step.height)));
+            EXPECT_TRUE(sameColours(windowPixels(host.window()), host.shownFrame())) << "drawn whole";
+        }
+        mover->setPosition(step.to);
+        ASSERT_TRUE(host.runFrame());
+        EXPECT_EQ(host.lastDrawn(), IncrementalFrame::Drawn::Part);
+        EXPECT_TRUE(sameColours(windowPixels(host.window()), host.shownFrame()));
     }
 }
