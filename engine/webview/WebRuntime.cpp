@@ -1,5 +1,6 @@
 #include "engine/webview/WebRuntime.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,13 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <webkit2/webkit2.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -94,6 +94,18 @@ bool runBounded(std::vector<std::string> args, int timeoutMs, std::string* outpu
     }
 }
 
+// The module's log goes to the program's.
+class ModuleLog final : public webmodule::EngineHost {
+public:
+    void log(webmodule::LogLevel level, const std::string& text) override {
+        switch (level) {
+        case webmodule::LogLevel::Info: logInfo(text); break;
+        case webmodule::LogLevel::Warning: logWarning(text); break;
+        case webmodule::LogLevel::Error: logError(text); break;
+        }
+    }
+};
+
 std::string firstLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
@@ -150,6 +162,52 @@ pid_t WebRuntime::privateDisplayPid() const {
     return display_ ? display_->pid() : -1;
 }
 
+std::string WebRuntime::modulePath() {
+    // The kernel's word for where this program is, never a search path or
+    // the current folder: whoever starts the program cannot choose the code
+    // it loads.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.is_absolute()) return {};
+    return (exe.parent_path() / webmodule::kModuleFileName).string();
+}
+
+bool WebRuntime::loadModule() {
+    const std::string path = modulePath();
+    if (path.empty()) {
+        error_ = "the browser engine module cannot be found: this program's own path is unknown";
+        return false;
+    }
+    // Never closed: GTK cannot be shut down.
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* why = ::dlerror();
+        error_ =
+            "the browser engine module " + path + " cannot be opened (" + (why ? why : "unknown error") + ")";
+        return false;
+    }
+    auto version = reinterpret_cast<VelmontWebviewInterfaceFn>(::dlsym(module, webmodule::kVersionSymbol));
+    auto create = reinterpret_cast<VelmontWebviewCreateFn>(::dlsym(module, webmodule::kCreateSymbol));
+    if (!version || !create) {
+        error_ = "the browser engine module " + path + " is not a web view module (no " +
+                 webmodule::kVersionSymbol + " or " + webmodule::kCreateSymbol + ")";
+        return false;
+    }
+    if (const int found = version(); found != webmodule::kWebEngineInterface) {
+        error_ = "the browser engine module " + path + " is stale: interface " + std::to_string(found) +
+                 ", this program needs " + std::to_string(webmodule::kWebEngineInterface) +
+                 " (build the program and the module together)";
+        return false;
+    }
+    static ModuleLog moduleLog;
+    engine_ = create(&moduleLog);
+    if (!engine_) {
+        error_ = "the browser engine module " + path + " did not start";
+        return false;
+    }
+    return true;
+}
+
 bool WebRuntime::prepareSandbox() {
     // The page's processes run in bubblewrap's sandbox. A machine where it
     // cannot start (a container without user namespaces) gets no pages,
@@ -187,6 +245,8 @@ bool WebRuntime::prepareSandbox() {
 }
 
 bool WebRuntime::start() {
+    // First: without the module there is nothing to start a display for.
+    if (!loadModule()) return false;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland)) {
@@ -212,42 +272,15 @@ bool WebRuntime::start() {
     if (!bus || !*bus) ::setenv("GSETTINGS_BACKEND", "memory", 0);
 
     if (!prepareSandbox()) return false;
-    // The process keeps its own locale: GTK would switch it to the user's,
-    // and with it how numbers are printed and parsed everywhere.
-    gtk_disable_setlocale();
     FontResolver::shareFontconfigWithToolkit();
-    if (!gtk_init_check(nullptr, nullptr)) {
-        const char* shown = std::getenv("DISPLAY");
-        error_ = std::string("GTK cannot open the display ") + (shown ? shown : "(none)");
-        return false;
-    }
-    // Nothing of a page (cookies, caches, storage) is kept on disk.
-    context_ = webkit_web_context_new_ephemeral();
-    webkit_web_context_set_sandbox_enabled(context_, sandboxed_ ? TRUE : FALSE);
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    PendingWork::addPump([this] { pump(); });
+    if (!engine_->start(sandboxed_, &error_)) return false;
+    PendingWork::addPump([engine = engine_] { engine->pump(); });
     return true;
 }
 
-void WebRuntime::addClient(Client* client) {
-    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
-}
-
-void WebRuntime::removeClient(Client* client) {
-    std::erase(clients_, client);
-}
-
-void WebRuntime::pump() {
-    if (!available_ || pumping_) return;
-    pumping_ = true;
-    // Bounded: a flood of events never keeps a frame from ending.
-    for (int i = 0; i < 500 && g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
-    const auto clients = clients_;
-    for (Client* client : clients) {
-        if (std::find(clients_.begin(), clients_.end(), client) != clients_.end()) client->afterEvents();
-    }
-    pumping_ = false;
+std::unique_ptr<webmodule::Page> WebRuntime::createPage(webmodule::PageHost& host) {
+    if (!available_) return nullptr;
+    return engine_->createPage(host);
 }
 
 } // namespace engine

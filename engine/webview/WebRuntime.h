@@ -4,26 +4,19 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-typedef struct _WebKitWebContext WebKitWebContext;
+#include "engine/webview/WebEngineModule.h"
 
 namespace engine {
 
 class PrivateDisplay;
 
-// The browser engine of the process (WebKitGTK): the display it draws on,
-// its sandbox, GTK and one web context shared by every view. Started on the
-// first view, kept to the end of the process. Main thread only.
+// The browser engine of the process: the module that holds it
+// (libvelmont-webview.so beside the executable, opened here), the display it
+// draws on, its sandbox. Started on the first view, kept to the end of the
+// process. Main thread only.
 class WebRuntime {
 public:
-    // Something driven by the runtime's pump after the engine's events ran.
-    class Client {
-    public:
-        virtual ~Client() = default;
-        virtual void afterEvents() = 0;
-    };
-
     static WebRuntime& instance();
 
     bool available() const { return available_; }
@@ -32,26 +25,24 @@ public:
     // "" when the display was there already.
     std::string privateDisplayName() const;
     pid_t privateDisplayPid() const;
-    WebKitWebContext* context() const { return context_; }
 
-    void addClient(Client* client);
-    void removeClient(Client* client);
+    // Only while available.
+    std::unique_ptr<webmodule::Page> createPage(webmodule::PageHost& host);
 
-    // Runs the engine's pending events without blocking, then the clients.
-    void pump();
+    // The module's full path for this program: beside its executable.
+    static std::string modulePath();
 
 private:
     WebRuntime();
     bool start();
+    bool loadModule();
     bool prepareSandbox();
 
     bool available_ = false;
     bool sandboxed_ = false;
-    bool pumping_ = false;
     std::string error_;
     std::unique_ptr<PrivateDisplay> display_;
-    WebKitWebContext* context_ = nullptr;
-    std::vector<Client*> clients_;
+    webmodule::Engine* engine_ = nullptr;
 };
 
 } // namespace engine
