@@ -1,6 +1,7 @@
 #include "engine/core/EventDispatcher.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <unordered_map>
 
@@ -12,10 +13,22 @@
 
 namespace engine {
 
+void EventDispatcher::release(EventListener& listener) {
+    listener.registered_ = false;
+    if (listener.node_) listener.node_->listenerDetached();
+    listener.node_ = nullptr;
+}
+
 void EventDispatcher::add(EventListenerPtr listener) {
     listener->registered_ = true;
     listener->order_ = nextOrder_++;
     listeners_.push_back(std::move(listener));
+    listenersChanged();
+}
+
+void EventDispatcher::setScene(Scene* scene) {
+    scene_ = scene;
+    listenersChanged();
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerPtr listener, Node* node) {
@@ -26,6 +39,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerPtr li
     }
     listener->node_ = node;
     listener->fixedPriority_ = 0;
+    node->listenerAttached();
     add(std::move(listener));
 }
 
@@ -49,33 +63,53 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     auto it = std::find_if(listeners_.begin(), listeners_.end(),
                            [&](const auto& l) { return l.get() == listener; });
     if (it == listeners_.end()) return;
-    (*it)->registered_ = false;
-    (*it)->node_ = nullptr;
+    release(**it);
     listeners_.erase(it);
+    listenersChanged();
 }
 
 void EventDispatcher::removeEventListenersForTarget(const Node* node, bool recursive) {
-    if (!node) return;
-    std::erase_if(listeners_, [&](const EventListenerPtr& l) {
-        if (l->node_ != node) return false;
-        l->registered_ = false;
-        l->node_ = nullptr;
-        return true;
-    });
+    // The node's counts tell whether there is anything to look for, which
+    // spares the list a scan for every node that is cleaned up or destroyed.
+    if (!node || node->subtreeListeners_ == 0) return;
+    if (node->ownListeners_ > 0) {
+        std::erase_if(listeners_, [&](const EventListenerPtr& l) {
+            if (l->node_ != node) return false;
+            release(*l);
+            return true;
+        });
+        listenersChanged();
+    }
     if (recursive)
         for (const auto& child : node->getChildren())
             removeEventListenersForTarget(child.get(), true);
 }
 
 void EventDispatcher::removeAllEventListeners() {
-    for (auto& l : listeners_) {
-        l->registered_ = false;
-        l->node_ = nullptr;
-    }
+    for (auto& l : listeners_)
+        release(*l);
     listeners_.clear();
+    listenersChanged();
 }
 
-std::vector<EventListenerPtr> EventDispatcher::orderedListeners(EventListener::Type type) const {
+std::shared_ptr<const EventDispatcher::ListenerOrder>
+EventDispatcher::listenerOrder(EventListener::Type type) {
+    KeptOrder& kept = kept_.at(static_cast<size_t>(type));
+    const uint64_t graph = Node::graphRevision();
+    if (!kept.order || kept.graphRevision != graph) {
+        kept.order = std::make_shared<const ListenerOrder>(walkOrder(type, Walk::ListeningBranches));
+        kept.graphRevision = graph;
+    }
+    // Builds with assertions check every kept order against a fresh walk.
+    assert(*kept.order == rankListeners(type));
+    return kept.order;
+}
+
+EventDispatcher::ListenerOrder EventDispatcher::rankListeners(EventListener::Type type) const {
+    return walkOrder(type, Walk::WholeStage);
+}
+
+EventDispatcher::ListenerOrder EventDispatcher::walkOrder(EventListener::Type type, Walk walk) const {
     std::vector<EventListenerPtr> before, graph, after;
     // The draw-order place of the nodes that have a listener of this type
     // (kNotInScene for one outside the running scene); only those are kept,
@@ -87,10 +121,16 @@ std::vector<EventListenerPtr> EventDispatcher::orderedListeners(EventListener::T
     }
     if (scene_ && !rank.empty()) {
         size_t next = 0;
-        scene_->forEachInDrawOrder([&](Node* n) {
+        auto place = [&](Node* n) {
             if (auto it = rank.find(n); it != rank.end()) it->second = next;
             ++next;
-        });
+        };
+        // Only the order among the nodes with listeners matters, and the
+        // nodes' counts say which branches hold any.
+        if (walk == Walk::ListeningBranches)
+            scene_->forEachListeningInDrawOrder(place);
+        else
+            scene_->forEachInDrawOrder(place);
     }
     for (const auto& l : listeners_) {
         if (l->getType() != type) continue;
@@ -132,7 +172,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int touchId, Vec2 location
 
     if (enabled_) {
         Event event(Event::Type::Touch);
-        for (const auto& base : orderedListeners(EventListener::Type::TouchOneByOne)) {
+        const auto order = listenerOrder(EventListener::Type::TouchOneByOne);
+        for (const auto& base : *order) {
             auto* listener = static_cast<EventListenerTouchOneByOne*>(base.get());
             if (!listener->registered_ || !listener->isEnabled()) continue;
             if (listener->node_ && !listener->node_->isRunning()) continue;
@@ -177,7 +218,8 @@ void EventDispatcher::cancelAllTouches() {
 void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     if (!enabled_) return;
     Event event(Event::Type::Keyboard);
-    for (const auto& base : orderedListeners(EventListener::Type::Keyboard)) {
+    const auto order = listenerOrder(EventListener::Type::Keyboard);
+    for (const auto& base : *order) {
         auto* listener = static_cast<EventListenerKeyboard*>(base.get());
         if (!listener->registered_ || !listener->isEnabled()) continue;
         if (listener->node_ && !listener->node_->isRunning()) continue;
@@ -192,7 +234,8 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
 void EventDispatcher::dispatchText(const std::string& text) {
     if (!enabled_ || text.empty()) return;
     Event event(Event::Type::Keyboard);
-    for (const auto& base : orderedListeners(EventListener::Type::Keyboard)) {
+    const auto order = listenerOrder(EventListener::Type::Keyboard);
+    for (const auto& base : *order) {
         auto* listener = static_cast<EventListenerKeyboard*>(base.get());
         if (!listener->registered_ || !listener->isEnabled()) continue;
         if (listener->node_ && !listener->node_->isRunning()) continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,11 @@ class Scene;
 // below 0 (lowest first), then scene-graph listeners (the node drawn on top
 // first), then fixed priorities above 0. Listeners may add and remove
 // listeners, and remove nodes, from inside their callbacks.
+//
+// The order is kept from one event to the next until a listener is added or
+// removed, the scene is changed, or the scene graph changes
+// (Node::graphRevision), because ranking the scene-graph listeners walks the
+// whole stage.
 class EventDispatcher {
 public:
     enum class TouchPhase { Began, Moved, Ended, Cancelled };
@@ -46,13 +53,33 @@ public:
     size_t listenerCount() const { return listeners_.size(); }
 
     // The running scene whose nodes rank the scene-graph listeners.
-    void setScene(Scene* scene) { scene_ = scene; }
+    void setScene(Scene* scene);
+
+    using ListenerOrder = std::vector<EventListenerPtr>;
+    // The listeners of `type` in the order the next event reaches them (the
+    // kept order, made again if anything it depends on changed).
+    std::shared_ptr<const ListenerOrder> listenerOrder(EventListener::Type type);
+    // The same order ranked afresh by a walk of the whole stage, ignoring
+    // what is kept and the nodes' listener counts.
+    ListenerOrder rankListeners(EventListener::Type type) const;
 
 private:
-    std::vector<EventListenerPtr> orderedListeners(EventListener::Type type) const;
+    // An order and the scene graph it was ranked on. Orders are dropped as
+    // soon as the listeners or the scene change, so a removed listener (and
+    // what its callbacks hold) is not kept alive by them.
+    struct KeptOrder {
+        std::shared_ptr<const ListenerOrder> order;
+        uint64_t graphRevision = 0;
+    };
+    enum class Walk { WholeStage, ListeningBranches };
+    ListenerOrder walkOrder(EventListener::Type type, Walk walk) const;
     void add(EventListenerPtr listener);
+    // Unregisters, and tells the node it lost a listener.
+    static void release(EventListener& listener);
+    void listenersChanged() { kept_ = {}; }
 
     std::vector<EventListenerPtr> listeners_;
+    std::array<KeptOrder, 2> kept_; // by EventListener::Type
     std::map<int, std::shared_ptr<Touch>> touches_;
     Scene* scene_ = nullptr;
     bool enabled_ = true;

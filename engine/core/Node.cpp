@@ -64,7 +64,20 @@ bool Node::isVisibleInTree() const {
 void Node::setLocalZOrder(int z) {
     localZOrder_ = z;
     orderOfArrival_ = nextArrival();
-    if (parent_) parent_->childrenOrderDirty_ = true;
+    if (parent_) parent_->sortedChildren_ = 0;
+    if (subtreeListeners_ > 0) graphChanged();
+}
+
+void Node::listenerAttached() {
+    ++ownListeners_;
+    for (Node* n = this; n; n = n->parent_)
+        ++n->subtreeListeners_;
+}
+
+void Node::listenerDetached() {
+    --ownListeners_;
+    for (Node* n = this; n; n = n->parent_)
+        --n->subtreeListeners_;
 }
 
 void Node::addChild(std::shared_ptr<Node> child) {
@@ -94,9 +107,18 @@ void Node::addChild(std::shared_ptr<Node> child, int localZOrder) {
     child->parent_ = this;
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = nextArrival();
-    childrenOrderDirty_ = true;
+    // The newest arrival sorts last among equal z orders, so a child that
+    // does not sit below the last one keeps a sorted list sorted.
+    const bool staysSorted = sortedChildren_ == children_.size() &&
+                             (children_.empty() || localZOrder >= children_.back()->localZOrder_);
     Node* added = child.get();
     children_.push_back(std::move(child));
+    if (staysSorted) sortedChildren_ = children_.size();
+    if (const uint32_t listening = added->subtreeListeners_; listening > 0) {
+        for (Node* n = this; n; n = n->parent_)
+            n->subtreeListeners_ += listening;
+        graphChanged();
+    }
     if (running_) {
         added->onEnter();
         added->onEnterTransitionDidFinish();
@@ -133,17 +155,72 @@ std::shared_ptr<Node> Node::findChildByNameRecursive(std::string_view name) cons
     return nullptr;
 }
 
+void Node::leave(Node& child, bool cleanupChild) const {
+    if (running_) {
+        child.onExitTransitionDidStart();
+        child.onExit();
+    }
+    if (cleanupChild) child.cleanup();
+}
+
+void Node::forgetListenersOf(const Node& child) {
+    if (const uint32_t listening = child.subtreeListeners_; listening > 0) {
+        for (Node* n = this; n; n = n->parent_)
+            n->subtreeListeners_ -= listening;
+        graphChanged();
+    }
+}
+
 void Node::detachChild(size_t index, bool cleanupChild) {
     auto child = children_[index]; // alive until the end of this call
-    if (running_) {
-        child->onExitTransitionDidStart();
-        child->onExit();
+    child->leaving_ = false;       // a removeChildren in progress skips it now
+    leave(*child, cleanupChild);
+    // The callbacks may have changed the list (or sorted it); only then is
+    // the child looked for again.
+    if (index >= children_.size() || children_[index] != child) {
+        auto it = std::find(children_.begin(), children_.end(), child);
+        index = it == children_.end() ? children_.size() : static_cast<size_t>(it - children_.begin());
     }
-    if (cleanupChild) child->cleanup();
-    // onExit may have changed the list; find the child again.
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end()) children_.erase(it);
-    child->parent_ = nullptr;
+    if (index < children_.size()) {
+        children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+        if (index < sortedChildren_) --sortedChildren_;
+        forgetListenersOf(*child);
+    }
+    // Unless the callbacks already moved it under another parent.
+    if (child->parent_ == this) child->parent_ = nullptr;
+}
+
+void Node::removeChildren(std::span<Node* const> children, bool cleanupChildren) {
+    std::vector<std::shared_ptr<Node>> leaving; // alive until the end of this call
+    leaving.reserve(children.size());
+    for (Node* c : children) {
+        if (c && c->parent_ == this && !c->leaving_) {
+            c->leaving_ = true;
+            leaving.push_back(c->shared_from_this());
+        }
+    }
+    // A child removed by an earlier one's callbacks lost its mark (and was
+    // removed the usual way); one that came back since is not removed again.
+    for (const auto& c : leaving)
+        if (c->leaving_ && c->parent_ == this) leave(*c, cleanupChildren);
+    size_t kept = 0;
+    size_t sortedKept = 0;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i]->leaving_) {
+            forgetListenersOf(*children_[i]);
+            continue;
+        }
+        if (i < sortedChildren_) ++sortedKept;
+        if (kept != i) children_[kept] = std::move(children_[i]);
+        ++kept;
+    }
+    children_.resize(kept);
+    sortedChildren_ = sortedKept;
+    for (const auto& c : leaving) {
+        if (!c->leaving_) continue;
+        c->leaving_ = false;
+        if (c->parent_ == this) c->parent_ = nullptr;
+    }
 }
 
 void Node::removeChild(Node* child, bool cleanupChild) {
@@ -181,12 +258,18 @@ Scene* Node::getScene() const {
 }
 
 void Node::sortChildrenIfNeeded() {
-    if (!childrenOrderDirty_) return;
-    std::sort(children_.begin(), children_.end(), [](const auto& a, const auto& b) {
+    if (sortedChildren_ >= children_.size()) return;
+    auto drawnBefore = [](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) {
         return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_
                                                   : a->orderOfArrival_ < b->orderOfArrival_;
-    });
-    childrenOrderDirty_ = false;
+    };
+    // (z order, arrival) is unique per child, so merging the sorted newcomers
+    // into the sorted rest gives the same list as a full sort.
+    const auto newcomers = children_.begin() + static_cast<std::ptrdiff_t>(sortedChildren_);
+    if (!std::is_sorted(newcomers, children_.end(), drawnBefore))
+        std::sort(newcomers, children_.end(), drawnBefore);
+    std::inplace_merge(children_.begin(), newcomers, children_.end(), drawnBefore);
+    sortedChildren_ = children_.size();
 }
 
 void Node::forEachInDrawOrder(const std::function<void(Node*)>& visitor) {
@@ -197,6 +280,17 @@ void Node::forEachInDrawOrder(const std::function<void(Node*)>& visitor) {
     visitor(this);
     for (; i < children_.size(); ++i)
         children_[i]->forEachInDrawOrder(visitor);
+}
+
+void Node::forEachListeningInDrawOrder(const std::function<void(Node*)>& visitor) {
+    if (subtreeListeners_ == 0) return;
+    sortChildrenIfNeeded();
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i)
+        children_[i]->forEachListeningInDrawOrder(visitor);
+    if (ownListeners_ > 0) visitor(this);
+    for (; i < children_.size(); ++i)
+        children_[i]->forEachListeningInDrawOrder(visitor);
 }
 
 Transform Node::nodeToParentTransform() const {
@@ -236,6 +330,7 @@ Rect Node::getBoundingBox() const {
 
 void Node::onEnter() {
     running_ = true;
+    if (ownListeners_ > 0) graphChanged();
     resume();
     auto children = children_;
     for (auto& c : children)
@@ -256,6 +351,7 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     running_ = false;
+    if (ownListeners_ > 0) graphChanged();
     pause();
     auto children = children_;
     for (auto& c : children)

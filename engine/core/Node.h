@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,12 +131,23 @@ public:
     void removeChildByName(std::string_view name, bool cleanup = true);
     void removeChildByTag(int tag, bool cleanup = true);
     void removeAllChildren(bool cleanup = true);
+    // Removes many children at once: each leaves as with removeChild, in the
+    // order given, and the list is compacted once instead of once per child.
+    // Nodes that are not children (any more, by their turn) are skipped.
+    void removeChildren(std::span<Node* const> children, bool cleanup = true);
     void removeFromParent(bool cleanup = true);
     // The scene this node is in, or null.
     Scene* getScene() const;
     // Calls `visitor` for every node of the subtree in the order they are
     // drawn (the last one is on top).
     void forEachInDrawOrder(const std::function<void(Node*)>& visitor);
+    // Counts the changes that can change the draw order among the nodes that
+    // have scene-graph event listeners, or take one of them on or off a
+    // stage: a subtree holding such a node added or removed, or its z order
+    // set; such a node entering or leaving a running scene. The event
+    // dispatcher keeps its listener order while this stays the same; changes
+    // to nodes without listeners beneath them do not count.
+    static uint64_t graphRevision() { return graphRevision_; }
     std::shared_ptr<Node> sharedFromThis() { return shared_from_this(); }
 
     // --- space conversion (world = design units of the running scene)
@@ -205,6 +217,20 @@ protected:
 private:
     void setParent(Node* parent) { parent_ = parent; }
     void detachChild(size_t index, bool cleanup);
+    // The callbacks of a child leaving the stage (and of its clean-up).
+    void leave(Node& child, bool cleanup) const;
+    // Takes a removed child's listeners off the counts of this node and its ancestors.
+    void forgetListenersOf(const Node& child);
+    // Visits the nodes that have listeners, in draw order, skipping the
+    // subtrees that have none.
+    void forEachListeningInDrawOrder(const std::function<void(Node*)>& visitor);
+    friend class EventDispatcher;
+    // The dispatcher's scene-graph listeners on this node, one at a time.
+    void listenerAttached();
+    void listenerDetached();
+    static void graphChanged() { ++graphRevision_; }
+
+    inline static uint64_t graphRevision_ = 0;
 
     std::string name_;
     int tag_ = -1;
@@ -219,9 +245,16 @@ private:
     bool cascadeColor_ = false;
     bool visible_ = true;
     bool running_ = false;
-    bool childrenOrderDirty_ = false;
+    bool leaving_ = false; // in a removeChildren, its callbacks run
     int localZOrder_ = 0;
     uint64_t orderOfArrival_ = 0;
+    // The leading children known to be in draw order; all of them when the
+    // list needs no sort. Children join at the end, so a sort merges the new
+    // ones into the sorted rest.
+    size_t sortedChildren_ = 0;
+    // Scene-graph listeners on this node, and on it and its whole subtree.
+    uint32_t ownListeners_ = 0;
+    uint32_t subtreeListeners_ = 0;
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
 };
