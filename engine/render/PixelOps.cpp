@@ -117,6 +117,42 @@ void bilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, con
 #endif
 }
 
+void bilinearHalfRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, int a0, uint32_t fx,
+                     int count, uint32_t fy) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i wiy = _mm_set1_epi16(static_cast<short>(256 - fy));
+    const auto sx = static_cast<short>(fx), six = static_cast<short>(256 - fx);
+    const __m128i wx = _mm_set_epi16(sx, sx, sx, sx, six, six, six, six);
+    // Two output pixels from four texels: [left | right] of each after the
+    // vertical step, then the horizontal one (the arithmetic of bilinearRow).
+    auto two = [&](const uint32_t* t, const uint32_t* b) {
+        __m128i t8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+        __m128i b8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        __m128i v0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t8, zero), wiy),
+                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(b8, zero), wy)),
+                                    8);
+        __m128i v1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t8, zero), wiy),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(b8, zero), wy)),
+                                    8);
+        __m128i p0 = _mm_mullo_epi16(v0, wx), p1 = _mm_mullo_epi16(v1, wx);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const int a = a0 + 2 * i;
+        __m128i first = two(top + a, bottom + a);
+        __m128i second = two(top + a + 4, bottom + a + 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; i < count; ++i) {
+        const int a = a0 + 2 * i;
+        out[i] = bilerp(top[a], top[a + 1], bottom[a], bottom[a + 1], fx, fy);
+    }
+}
+
 void fillOverRow(uint32_t* dst, int count, uint32_t color) {
     uint32_t a = color >> 24;
     if (a == 0 || count <= 0) return;
@@ -140,6 +176,23 @@ void fillOverRow(uint32_t* dst, int count, uint32_t color) {
 #endif
     for (; i < count; ++i)
         dst[i] = over(color, dst[i]);
+}
+
+void modulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t m) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Every product fits 16 bits (255 * 255 + 128 < 65536).
+    const __m128i m16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(m)), zero);
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), m16));
+        __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), m16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = modulate(src[i], m);
 }
 
 } // namespace engine::pixel

@@ -125,11 +125,18 @@ struct BilinearTap {
 void bilinearRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, const BilinearTap* taps,
                  int count, uint32_t fy);
 
+// The same for taps that halve the picture: output pixel i from texels
+// a0 + 2i and a0 + 2i + 1, all with the right's weight fx.
+void bilinearHalfRow(uint32_t* out, const uint32_t* top, const uint32_t* bottom, int a0, uint32_t fx,
+                     int count, uint32_t fy);
+
 // Whole rows, four pixels at a time where SSE2 is there.
 void overRow(uint32_t* dst, const uint32_t* src, int count);
 void overPremultipliedRow(uint32_t* dst, const uint32_t* src, int count);
 // `color` drawn "over" every pixel (straight alpha).
 void fillOverRow(uint32_t* dst, int count, uint32_t color);
+// out[i] = modulate(src[i], m).
+void modulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t m);
 
 enum class BlendKind { Over, OverPremultiplied, Generic };
 

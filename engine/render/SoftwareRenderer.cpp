@@ -18,14 +18,27 @@ using pixel::toInt;
 SoftwareRenderer::SoftwareRenderer(Image& target) : target_(&target) {}
 
 void SoftwareRenderer::clear(Color4B color) {
-    clearPending_ = true;
-    clearColor_ = color;
+    pending_ = {{0, 0, targetWidth(), targetHeight()}, packColor(color)};
 }
 
 void SoftwareRenderer::flushClear() {
-    if (!clearPending_) return;
-    clearPending_ = false;
-    target_->fill(clearColor_);
+    if (!pending_) return;
+    const PendingFill fill = *pending_;
+    pending_.reset();
+    if (fill.box.x0 == 0 && fill.box.y0 == 0 && fill.box.x1 == targetWidth() &&
+        fill.box.y1 == targetHeight()) {
+        target_->fill(unpackColor(fill.color));
+        return;
+    }
+    for (int y = fill.box.y0; y < fill.box.y1; ++y)
+        std::fill(target_->row(y) + fill.box.x0, target_->row(y) + fill.box.x1, fill.color);
+}
+
+void SoftwareRenderer::replacePixels(Box box) {
+    if (pending_ && box.contains(pending_->box))
+        pending_.reset(); // every pixel of the fill is about to be replaced
+    else
+        flushClear();
 }
 
 SoftwareRenderer::Box SoftwareRenderer::coveredPixels(Vec2 a, Vec2 b, bool clipped) const {
@@ -81,11 +94,19 @@ void SoftwareRenderer::fillRow(uint32_t* dst, int count, uint32_t color, BlendFu
 }
 
 void SoftwareRenderer::fillRect(Vec2 cornerA, Vec2 cornerB, Color4B color, BlendFunc blend) {
-    flushClear();
     if (!finite(cornerA) || !finite(cornerB)) return;
     Box box = coveredPixels(cornerA, cornerB);
     if (box.empty()) return;
     uint32_t packed = packColor(color);
+    // An opaque fill over all of the waiting clear takes its place (it gives
+    // its colour to every pixel), and waits as the clear did: a backdrop
+    // under a full-screen background is never drawn.
+    if (pending_ && box.contains(pending_->box) && color.a == 255 &&
+        (pixel::classify(blend) != BlendKind::Generic || blend == BlendFunc::DISABLE)) {
+        pending_ = {box, packed};
+        return;
+    }
+    flushClear();
     for (int y = box.y0; y < box.y1; ++y)
         fillRow(target_->row(y) + box.x0, box.x1 - box.x0, packed, blend, 255);
 }
@@ -168,9 +189,8 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
         int y0 = std::max(clip.y0, sT - iv), y1 = std::min(clip.y1, sB - iv);
         if (x0 >= x1 || y0 >= y1) return;
         bool copy = plain && kind == BlendKind::Over && texture.isOpaque();
-        bool coversTarget = x0 == 0 && y0 == 0 && x1 == targetWidth() && y1 == targetHeight();
-        if (copy && coversTarget)
-            clearPending_ = false; // every pixel is about to be replaced
+        if (copy)
+            replacePixels({x0, y0, x1, y1});
         else
             flushClear();
         // Opaque runs are copied when blending would give the source anyway.
@@ -201,8 +221,7 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
                 blendRow(dst, src, n, blend);
             } else {
                 line_.resize(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i)
-                    line_[static_cast<size_t>(i)] = pixel::modulate(src[i], mod);
+                pixel::modulateRow(line_.data(), src, n, mod);
                 blendRow(dst, line_.data(), n, blend);
             }
         }
@@ -232,8 +251,7 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
         int n = box.x1 - box.x0;
         if (!plain) {
             modulated_.resize(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i)
-                modulated_[static_cast<size_t>(i)] = pixel::modulate(row[i], mod);
+            pixel::modulateRow(modulated_.data(), row, n, mod);
             src = modulated_.data();
         }
         blendRow(target_->row(y) + box.x0, src, n, blend);
@@ -267,6 +285,34 @@ void SoftwareRenderer::resampleRows(const Image& image, const Sampling& s, Box b
         columns[static_cast<size_t>(i)] = {std::clamp(c, s.sL, s.sR - 1), std::clamp(c + 1, s.sL, s.sR - 1),
                                            static_cast<uint32_t>((u - fl) * 256)};
     }
+    // Stretches of output pixels that halve the picture with one weight (a
+    // picture at the design size in a window of half that size) take the
+    // faster row function; the rest, and the clamped edges, the general one.
+    struct Stretch {
+        int first, last; // output pixels [first, last)
+        bool halving;
+    };
+    std::vector<Stretch> stretches;
+    auto halves = [&](int i) {
+        const auto& t = columns[static_cast<size_t>(i)];
+        const auto& next = columns[static_cast<size_t>(i) + 1];
+        return t.b == t.a + 1 && next.b == next.a + 1 && next.a == t.a + 2 && next.f == t.f;
+    };
+    for (int i = 0; i < n;) {
+        int end = i;
+        while (end + 1 < n && halves(end))
+            ++end;
+        if (end + 1 - i >= kMinHalvingRun) {
+            stretches.push_back({i, end + 1, true});
+            i = end + 1;
+            continue;
+        }
+        if (!stretches.empty() && !stretches.back().halving && stretches.back().last == i)
+            stretches.back().last = i + 1;
+        else
+            stretches.push_back({i, i + 1, false});
+        ++i;
+    }
     for (int y = box.y0; y < box.y1; ++y) {
         float v = s.v0 + static_cast<float>(y) * s.dv - 0.5f;
         float fl = std::floor(v);
@@ -274,7 +320,15 @@ void SoftwareRenderer::resampleRows(const Image& image, const Sampling& s, Box b
         const uint32_t* top = image.row(std::clamp(r, s.sT, s.sB - 1));
         const uint32_t* bottom = image.row(std::clamp(r + 1, s.sT, s.sB - 1));
         auto fy = static_cast<uint32_t>((v - fl) * 256);
-        pixel::bilinearRow(line_.data(), top, bottom, columns.data(), n, fy);
+        for (const auto& stretch : stretches) {
+            const auto& tap = columns[static_cast<size_t>(stretch.first)];
+            if (stretch.halving)
+                pixel::bilinearHalfRow(line_.data() + stretch.first, top, bottom, tap.a, tap.f,
+                                       stretch.last - stretch.first, fy);
+            else
+                pixel::bilinearRow(line_.data() + stretch.first, top, bottom, &tap,
+                                   stretch.last - stretch.first, fy);
+        }
         sink(y, line_.data());
     }
 }
@@ -305,12 +359,19 @@ const Texture* SoftwareRenderer::resampled(const Texture& texture, const Rect& s
     });
     auto made = Texture::create(std::move(pixels));
     made->setPremultipliedAlpha(texture.hasPremultipliedAlpha());
-    if (resampleCache_.size() >= kResampleCacheEntries) {
+    const int64_t size = static_cast<int64_t>(whole.x1 - whole.x0) * (whole.y1 - whole.y0);
+    // At most as many pixels as four whole frames, the least recently used
+    // going first.
+    const int64_t budget = kResampleCacheFrames * targetWidth() * static_cast<int64_t>(targetHeight());
+    while (!resampleCache_.empty() &&
+           (resampleCache_.size() >= kResampleCacheEntries || resampledPixels_ + size > budget)) {
         auto oldest = std::min_element(resampleCache_.begin(), resampleCache_.end(),
                                        [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+        resampledPixels_ -= oldest->size;
         resampleCache_.erase(oldest);
     }
-    resampleCache_.push_back({key, made, useClock_});
+    resampleCache_.push_back({key, made, useClock_, size});
+    resampledPixels_ += size;
     return made.get();
 }
 

@@ -37,6 +37,7 @@ private:
     struct Box {
         int x0, y0, x1, y1; // [x0, x1) x [y0, y1)
         bool empty() const { return x0 >= x1 || y0 >= y1; }
+        bool contains(const Box& o) const { return x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1; }
     };
     Box clipBox() const { return clips_.empty() ? Box{0, 0, targetWidth(), targetHeight()} : clips_.back(); }
     // Pixels whose centres the rectangle covers, within the clip (or only
@@ -67,25 +68,38 @@ private:
     void blendRow(uint32_t* dst, const uint32_t* src, int count, BlendFunc blend);
     void fillRow(uint32_t* dst, int count, uint32_t color, BlendFunc blend, uint32_t coverage);
 
-    // The clear waits for the first drawing: a picture that covers the
-    // whole target opaquely makes it unnecessary.
+    // The clear (and an opaque fill) waits for the next drawing: a picture
+    // that covers it opaquely makes it unnecessary.
     void flushClear();
+    // Drops the waiting fill when `box` covers it (what is drawn there
+    // replaces every pixel), else draws it.
+    void replacePixels(Box box);
 
     Image* target_;
-    bool clearPending_ = false;
-    Color4B clearColor_;
+    struct PendingFill {
+        Box box;
+        uint32_t color;
+    };
+    std::optional<PendingFill> pending_;
     std::vector<Box> clips_;
     std::vector<uint32_t> line_;
     std::vector<uint32_t> modulated_;
 
-    static constexpr int64_t kResampleCacheMinPixels = 256 * 256;
-    static constexpr size_t kResampleCacheEntries = 4;
+    // Pictures drawn scaled that are kept resampled: from a button's size
+    // up (the message window, panels, labels stay where they are while
+    // something else changes the frame around them).
+    static constexpr int kMinHalvingRun = 8;
+    static constexpr int64_t kResampleCacheMinPixels = 32 * 32;
+    static constexpr size_t kResampleCacheEntries = 32;
+    static constexpr int64_t kResampleCacheFrames = 4;
     struct Resampled {
         ResampleKey key;
         std::shared_ptr<Texture> pixels;
         uint64_t lastUse;
+        int64_t size; // pixels
     };
     std::vector<Resampled> resampleCache_;
+    int64_t resampledPixels_ = 0;
     std::vector<ResampleKey> recentMisses_;
     uint64_t useClock_ = 0;
 };

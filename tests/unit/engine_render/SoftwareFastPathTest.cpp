@@ -1,0 +1,427 @@
+// The software renderer's fast paths must give the pixels its general paths
+// give: each case draws the same thing both ways and compares every pixel.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/render/PixelOps.h"
+#include "engine/render/SoftwareRenderer.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+
+uint32_t nextRandom(uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+}
+
+// A picture with opaque, clear and partly transparent runs, as pictures have.
+std::shared_ptr<Texture> picture(int width, int height, uint32_t seed, bool premultiplied = false) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = nextRandom(seed);
+            if ((x / 5 + y) % 3 == 0) p |= 0xFF000000u;
+            if ((x / 7 + y) % 4 == 1) p &= 0x00FFFFFFu;
+            if (premultiplied) {
+                Color4B c = unpackColor(p);
+                p = packColor({mul255(c.r, c.a), mul255(c.g, c.a), mul255(c.b, c.a), c.a});
+            }
+            image.row(y)[x] = p;
+        }
+    }
+    auto texture = Texture::create(std::move(image));
+    texture->setPremultipliedAlpha(premultiplied);
+    return texture;
+}
+
+Image background(int width, int height, uint32_t seed) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.row(y)[x] = nextRandom(seed);
+    return image;
+}
+
+// A test case's name made of letters, digits and underscores.
+std::string caseName(const char* text) {
+    std::string name = text;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+bool samePixels(const Image& a, const Image& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.row(y)[x] != b.row(y)[x]) return false;
+    return true;
+}
+
+TEST(PixelOpsFastPath, ModulateRowAgreesWithThePixelFunction) {
+    uint32_t seed = 7;
+    std::vector<uint32_t> src(1027);
+    for (auto& p : src)
+        p = nextRandom(seed);
+    for (uint32_t m : {0xFFFFFFFFu, 0x0BFFFFFFu, 0x80808080u, 0x00000000u, 0xFF102030u, 0x7F7F7F7Fu}) {
+        for (int count : {0, 1, 3, 4, 5, 1027}) {
+            std::vector<uint32_t> out(src.size(), 0xDEADBEEFu), expected(src.size(), 0xDEADBEEFu);
+            pixel::modulateRow(out.data(), src.data(), count, m);
+            for (int i = 0; i < count; ++i)
+                expected[static_cast<size_t>(i)] = pixel::modulate(src[static_cast<size_t>(i)], m);
+            EXPECT_EQ(out, expected) << std::hex << m << std::dec << " count " << count;
+        }
+    }
+}
+
+TEST(PixelOpsFastPath, HalvingRowAgreesWithTheGeneralRow) {
+    uint32_t seed = 11;
+    std::vector<uint32_t> top(300), bottom(300);
+    for (size_t i = 0; i < top.size(); ++i) {
+        top[i] = nextRandom(seed);
+        bottom[i] = nextRandom(seed);
+    }
+    for (uint32_t fx : {0u, 1u, 128u, 200u, 255u}) {
+        for (uint32_t fy : {0u, 77u, 128u, 255u}) {
+            for (int a0 : {0, 1, 6}) {
+                for (int count : {1, 3, 4, 7, 8, 9, 145}) {
+                    std::vector<pixel::BilinearTap> taps;
+                    for (int i = 0; i < count; ++i)
+                        taps.push_back({a0 + 2 * i, a0 + 2 * i + 1, fx});
+                    std::vector<uint32_t> fast(static_cast<size_t>(count)),
+                        general(static_cast<size_t>(count));
+                    pixel::bilinearHalfRow(fast.data(), top.data(), bottom.data(), a0, fx, count, fy);
+                    pixel::bilinearRow(general.data(), top.data(), bottom.data(), taps.data(), count, fy);
+                    EXPECT_EQ(fast, general)
+                        << "fx " << fx << " fy " << fy << " a0 " << a0 << " count " << count;
+                }
+            }
+        }
+    }
+}
+
+struct ScaledDraw {
+    const char* name;
+    int sourceWidth, sourceHeight;
+    Vec2 topLeft, bottomRight;
+    Color4B modulate;
+    BlendFunc blend;
+    bool premultiplied;
+    bool linear;
+};
+
+class ScaledDrawTable : public ::testing::TestWithParam<ScaledDraw> {};
+
+// A draw one column at a time goes through the general resampling (no
+// stretch of output pixels is long enough for the halving row): what the
+// whole draw gives must be the same pixels.
+TEST_P(ScaledDrawTable, WholeDrawEqualsColumnByColumnDraw) {
+    const auto& c = GetParam();
+    auto texture = picture(c.sourceWidth, c.sourceHeight, 3, c.premultiplied);
+    const Rect source(0, 0, static_cast<float>(c.sourceWidth), static_cast<float>(c.sourceHeight));
+    constexpr int kSide = 61;
+    Image whole = background(kSide, kSide, 5);
+    Image columns = background(kSide, kSide, 5);
+    {
+        SoftwareRenderer renderer(whole);
+        renderer.drawTexture(*texture, source, c.topLeft, c.bottomRight, c.modulate, c.blend, c.linear);
+        renderer.finish();
+    }
+    {
+        SoftwareRenderer renderer(columns);
+        for (int x = 0; x < kSide; ++x) {
+            renderer.pushClip({static_cast<float>(x), 0}, {static_cast<float>(x + 1), kSide});
+            renderer.drawTexture(*texture, source, c.topLeft, c.bottomRight, c.modulate, c.blend, c.linear);
+            renderer.popClip();
+        }
+        renderer.finish();
+    }
+    EXPECT_TRUE(samePixels(whole, columns)) << c.name;
+}
+
+// The same draw repeated is kept resampled and then copied: the third draw
+// (from the kept copy) gives what the first (resampled directly) gave.
+TEST_P(ScaledDrawTable, KeptResampledCopyEqualsADirectDraw) {
+    const auto& c = GetParam();
+    auto texture = picture(c.sourceWidth, c.sourceHeight, 3, c.premultiplied);
+    const Rect source(0, 0, static_cast<float>(c.sourceWidth), static_cast<float>(c.sourceHeight));
+    constexpr int kSide = 61;
+    Image target(kSide, kSide);
+    SoftwareRenderer renderer(target);
+    std::vector<Image> frames;
+    for (int frame = 0; frame < 3; ++frame) {
+        target = background(kSide, kSide, 5);
+        renderer.drawTexture(*texture, source, c.topLeft, c.bottomRight, c.modulate, c.blend, c.linear);
+        renderer.finish();
+        frames.push_back(target);
+    }
+    EXPECT_TRUE(samePixels(frames[0], frames[1])) << c.name;
+    EXPECT_TRUE(samePixels(frames[0], frames[2])) << c.name;
+}
+
+const BlendFunc kAdd{BlendFactor::SrcAlpha, BlendFactor::One};
+
+INSTANTIATE_TEST_SUITE_P(
+    Draws, ScaledDrawTable,
+    ::testing::Values(
+        ScaledDraw{"halved on whole pixels",
+                   100,
+                   90,
+                   {0, 0},
+                   {50, 45},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"halved at half a pixel",
+                   100,
+                   90,
+                   {3.5f, 2.5f},
+                   {53.5f, 47.5f},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"halved at a fraction, partly outside",
+                   117,
+                   121,
+                   {-7.3f, 4.71f},
+                   {51.2f, 65.21f},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"halved and faded",
+                   100,
+                   90,
+                   {1, 1},
+                   {51, 46},
+                   {255, 255, 255, 11},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"halved, tinted",
+                   99,
+                   77,
+                   {0, 0},
+                   {49.5f, 38.5f},
+                   {200, 100, 50, 180},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"halved premultiplied, faded",
+                   100,
+                   90,
+                   {0, 0},
+                   {50, 45},
+                   {128, 128, 128, 128},
+                   BlendFunc::ALPHA_PREMULTIPLIED,
+                   true,
+                   true},
+        ScaledDraw{"halved, added", 100, 90, {0, 0}, {50, 45}, {255, 255, 255, 255}, kAdd, false, true},
+        ScaledDraw{"halved, mirrored",
+                   100,
+                   90,
+                   {50, 0},
+                   {0, 45},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"almost halved",
+                   100,
+                   90,
+                   {0, 0},
+                   {49.99f, 45},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"shrunk by three",
+                   150,
+                   150,
+                   {0.5f, 0.5f},
+                   {50.5f, 50.5f},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"enlarged",
+                   17,
+                   9,
+                   {0, 0},
+                   {61, 61},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true},
+        ScaledDraw{"halved, nearest texel",
+                   100,
+                   90,
+                   {0, 0},
+                   {50, 45},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   false},
+        ScaledDraw{"tiny picture halved",
+                   2,
+                   2,
+                   {10, 10},
+                   {11, 11},
+                   {255, 255, 255, 255},
+                   BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                   false,
+                   true}),
+    [](const auto& testCase) { return caseName(testCase.param.name); });
+
+// A draw at the picture's own size, faded or tinted, modulates whole rows.
+TEST(SoftwareFastPath, ModulatedCopyAtTheOwnSizeEqualsModulatingEachPixel) {
+    auto texture = picture(37, 23, 9);
+    for (Color4B modulate : {Color4B{255, 255, 255, 11}, Color4B{10, 200, 30, 255}, Color4B{0, 0, 0, 0}}) {
+        Image target = background(40, 30, 1);
+        Image expected = target;
+        SoftwareRenderer renderer(target);
+        renderer.drawTexture(*texture, Rect(0, 0, 37, 23), {2, 3}, {39, 26}, modulate,
+                             BlendFunc::ALPHA_NON_PREMULTIPLIED, true);
+        renderer.finish();
+        if (modulate.a != 0) {
+            for (int y = 0; y < 23; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    uint32_t& d = expected.row(y + 3)[x + 2];
+                    d = pixel::over(pixel::modulate(texture->image().row(y)[x], packColor(modulate)), d);
+                }
+        }
+        EXPECT_TRUE(samePixels(target, expected)) << int(modulate.a);
+    }
+}
+
+// Drawing commands, each a call on the renderer.
+using Command = std::function<void(SoftwareRenderer&)>;
+
+struct Sequence {
+    const char* name;
+    std::vector<Command> commands;
+};
+
+class WaitingFillTable : public ::testing::TestWithParam<Sequence> {};
+
+// The clear, and an opaque fill over all of it, wait for the next drawing
+// (and are dropped under an opaque picture): the frame must be what drawing
+// each command at once gives (finish() after every one).
+TEST_P(WaitingFillTable, FrameEqualsDrawingEachCommandAtOnce) {
+    const auto& c = GetParam();
+    Image waiting = background(23, 17, 2);
+    Image atOnce = waiting;
+    {
+        SoftwareRenderer renderer(waiting);
+        for (const auto& command : c.commands)
+            command(renderer);
+        renderer.finish();
+    }
+    {
+        SoftwareRenderer renderer(atOnce);
+        for (const auto& command : c.commands) {
+            command(renderer);
+            renderer.finish();
+        }
+    }
+    EXPECT_TRUE(samePixels(waiting, atOnce)) << c.name;
+}
+
+Command clearTo(Color4B color) {
+    return [color](SoftwareRenderer& r) { r.clear(color); };
+}
+Command fill(Vec2 a, Vec2 b, Color4B color, BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED) {
+    return [=](SoftwareRenderer& r) { r.fillRect(a, b, color, blend); };
+}
+Command draw(std::shared_ptr<Texture> texture, Vec2 at, Color4B modulate = {255, 255, 255, 255}) {
+    return [=](SoftwareRenderer& r) {
+        const Size size = texture->getContentSize();
+        r.drawTexture(*texture, Rect({0, 0}, size), at, {at.x + size.width, at.y + size.height}, modulate,
+                      BlendFunc::ALPHA_NON_PREMULTIPLIED, true);
+    };
+}
+Command clipTo(Vec2 a, Vec2 b) {
+    return [=](SoftwareRenderer& r) { r.pushClip(a, b); };
+}
+Command unclip() {
+    return [](SoftwareRenderer& r) { r.popClip(); };
+}
+
+std::shared_ptr<Texture> opaque(int width, int height) {
+    Image image = background(width, height, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.row(y)[x] |= 0xFF000000u;
+    return Texture::create(std::move(image));
+}
+
+const Color4B kBackdrop{0, 0, 0, 255};
+const Color4B kRed{200, 10, 10, 255};
+
+INSTANTIATE_TEST_SUITE_P(Frames, WaitingFillTable,
+                         ::testing::Values(
+                             Sequence{"backdrop then a full picture",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       draw(opaque(23, 17), {0, 0})}},
+                             Sequence{"backdrop larger than the target",
+                                      {clearTo(kBackdrop), fill({-5, -5}, {40, 40}, kRed)}},
+                             Sequence{"backdrop then a smaller picture",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       draw(opaque(10, 8), {3, 4})}},
+                             Sequence{"backdrop then a picture off by a pixel",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       draw(opaque(23, 17), {1, 0})}},
+                             Sequence{"backdrop then a picture with holes",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       draw(picture(23, 17, 8), {0, 0})}},
+                             Sequence{"backdrop then a faded full picture",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       draw(opaque(23, 17), {0, 0}, {255, 255, 255, 128})}},
+                             Sequence{"a part of the target filled after the clear",
+                                      {clearTo(kBackdrop), fill({2, 2}, {9, 9}, kRed),
+                                       draw(opaque(23, 17), {0, 0})}},
+                             Sequence{
+                                 "a translucent backdrop",
+                                 {clearTo(kBackdrop), fill({0, 0}, {23, 17}, {200, 10, 10, 254}),
+                                  draw(opaque(10, 8), {0, 0})}},
+                             Sequence{
+                                 "a backdrop without blending",
+                                 {clearTo({1, 2, 3, 4}), fill({0, 0}, {23, 17}, kRed, BlendFunc::DISABLE)}},
+                             Sequence{"a translucent backdrop without blending",
+                                      {clearTo(kBackdrop),
+                                       fill({0, 0}, {23, 17}, {9, 9, 9, 100}, BlendFunc::DISABLE)}},
+                             Sequence{"a premultiplied backdrop",
+                                      {clearTo(kBackdrop),
+                                       fill({0, 0}, {23, 17}, kRed, BlendFunc::ALPHA_PREMULTIPLIED)}},
+                             Sequence{"an added backdrop",
+                                      {clearTo({50, 50, 50, 255}), fill({0, 0}, {23, 17}, kRed, kAdd)}},
+                             Sequence{"two backdrops",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       fill({0, 0}, {23, 17}, {1, 200, 1, 255}),
+                                       fill({4, 4}, {8, 8}, {9, 9, 200, 128})}},
+                             Sequence{"a backdrop inside a clip",
+                                      {clearTo(kBackdrop),
+                                       clipTo({3, 3}, {12, 12}), fill({0, 0}, {23, 17}, kRed), unclip(),
+                                       draw(opaque(23, 17), {0, 0}, {255, 255, 255, 200})}},
+                             Sequence{"a clipped picture over the backdrop",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       clipTo({3, 3}, {12, 12}), draw(opaque(23, 17), {0, 0}), unclip()}},
+                             Sequence{"a disc over the backdrop",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       [](SoftwareRenderer& r) {
+                                           r.fillEllipse({11, 8}, 5, 4, {0, 0, 255, 255},
+                                                         BlendFunc::ALPHA_NON_PREMULTIPLIED);
+                                       }}},
+                             Sequence{"no clear",
+                                      {fill({0, 0}, {23, 17}, kRed), draw(picture(23, 17, 8), {0, 0})}}),
+                         [](const auto& testCase) { return caseName(testCase.param.name); });
+
+} // namespace
