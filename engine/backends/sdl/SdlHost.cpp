@@ -140,7 +140,7 @@ void SdlHost::updateFrameSize() {
             frameTexture_ =
                 SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
     }
-    if (!useSoftware_ && sdlRenderer_ && SDL_RenderTargetSupported(sdlRenderer_) &&
+    if (!useSoftware_ && !partialPresent_ && sdlRenderer_ && SDL_RenderTargetSupported(sdlRenderer_) &&
         (gpuFrameWidth_ != w || gpuFrameHeight_ != h)) {
         if (gpuFrame_) SDL_DestroyTexture(gpuFrame_);
         gpuFrame_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -267,8 +267,9 @@ void SdlHost::updateBackground() {
 // unchanged frame is neither drawn nor presented. Frames drawn in memory keep
 // their pixels, so a change is drawn and sent on in its boxes alone. The
 // GPU's back buffer is lost at each present, so the GPU draws into a target
-// texture that keeps the frame, in the changed boxes, and copies it to the
-// screen (presentGpuFrame); without target textures a changed frame is drawn
+// texture that keeps the frame, in the changed boxes, and copies it whole to
+// the screen (one quad), unless the driver keeps its back buffer
+// (presentInBackBuffer); without target textures a changed frame is drawn
 // whole.
 bool SdlHost::present() {
     if (useSoftware_ && windowSurface_) {
@@ -284,12 +285,14 @@ bool SdlHost::present() {
         // The frame covers the whole output: no clear needed.
         SDL_RenderCopy(sdlRenderer_, frameTexture_, nullptr, nullptr);
         SDL_RenderPresent(sdlRenderer_);
+    } else if (partialPresent_) {
+        if (!presentInBackBuffer()) return false;
     } else if (gpuFrame_ && SDL_SetRenderTarget(sdlRenderer_, gpuFrame_) == 0) {
-        const auto result = incremental_.draw(director(), *renderer_);
-        lastDrawn_ = result.drawn;
+        lastDrawn_ = incremental_.draw(director(), *renderer_).drawn;
         SDL_SetRenderTarget(sdlRenderer_, nullptr);
         if (lastDrawn_ == IncrementalFrame::Drawn::Nothing) return false;
-        presentGpuFrame(result);
+        SDL_RenderCopy(sdlRenderer_, gpuFrame_, nullptr, nullptr);
+        SDL_RenderPresent(sdlRenderer_);
     } else {
         lastDrawn_ = incremental_.draw(director(), *renderer_, false).drawn;
         if (lastDrawn_ == IncrementalFrame::Drawn::Nothing) return false;
@@ -299,31 +302,33 @@ bool SdlHost::present() {
     return true;
 }
 
-// A swap sends every pixel of the window to the display (through the X
-// server with Mesa's software driver) and leaves the back buffer undefined.
-// Where the driver shows parts of the back buffer, a frame changed in boxes
-// copies just those boxes of the kept frame into the back buffer and shows
-// them. The driver's back buffer takes a new window size only after a swap:
-// at a new size the back buffer, which holds what the window shows (Mesa's
-// software driver keeps it), is swapped once before the frame is drawn whole.
-void SdlHost::presentGpuFrame(const IncrementalFrame::Result& result) {
+// Mesa's software driver (where partialPresent_ exists) keeps its back
+// buffer from frame to frame: a swap copies it to the window and leaves it as
+// it was. So the frame is kept there, no target texture in between: a frame
+// changed in boxes is drawn in them and only they go to the window (no
+// swap); a frame drawn whole is swapped. The back buffer takes a new window
+// size only after a swap, and then holds nothing, so at a new size the old
+// frame is swapped once (the window shows what it showed) and the frame is
+// drawn whole.
+bool SdlHost::presentInBackBuffer() {
     int w = 0, h = 0;
     outputSize(w, h);
-    const bool sizeKept = w == swappedWidth_ && h == swappedHeight_;
-    if (partialPresent_ && sizeKept && result.drawn == IncrementalFrame::Drawn::Part) {
-        for (const auto& box : result.boxes) {
-            const SDL_Rect rect{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
-            SDL_RenderCopy(sdlRenderer_, gpuFrame_, &rect, &rect);
-        }
+    if (w != swappedWidth_ || h != swappedHeight_) {
+        SDL_RenderPresent(sdlRenderer_);
+        swappedWidth_ = w;
+        swappedHeight_ = h;
+        incremental_.invalidate();
+    }
+    const auto result = incremental_.draw(director(), *renderer_);
+    lastDrawn_ = result.drawn;
+    if (result.drawn == IncrementalFrame::Drawn::Nothing) return false;
+    if (result.drawn == IncrementalFrame::Drawn::Part) {
         SDL_RenderFlush(sdlRenderer_);
         partialPresent_->show(result.boxes, h);
-        return;
+    } else {
+        SDL_RenderPresent(sdlRenderer_);
     }
-    if (partialPresent_ && !sizeKept) SDL_RenderPresent(sdlRenderer_);
-    SDL_RenderCopy(sdlRenderer_, gpuFrame_, nullptr, nullptr);
-    SDL_RenderPresent(sdlRenderer_);
-    swappedWidth_ = w;
-    swappedHeight_ = h;
+    return true;
 }
 
 bool SdlHost::presentToSurface() {
@@ -378,6 +383,13 @@ Image SdlHost::capture() {
 
 Image SdlHost::shownFrame() {
     if (useSoftware_) return frame_;
+    if (partialPresent_) {
+        Image image(swappedWidth_, swappedHeight_);
+        if (SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.data(),
+                                 image.width() * 4) != 0)
+            return {};
+        return image;
+    }
     if (!gpuFrame_ || SDL_SetRenderTarget(sdlRenderer_, gpuFrame_) != 0) return {};
     Image image(gpuFrameWidth_, gpuFrameHeight_);
     const int read =

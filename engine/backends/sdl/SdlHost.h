@@ -76,8 +76,9 @@ public:
     // How much of the last frame was drawn (Nothing: it was unchanged and
     // not presented).
     IncrementalFrame::Drawn lastDrawn() const { return lastDrawn_; }
-    // The GPU path shows a frame changed in boxes by those boxes alone,
-    // without a swap (on Mesa's software GL driver, see SdlPartialPresent).
+    // The GPU path keeps the frame in the driver's back buffer and shows a
+    // frame changed in boxes by those boxes alone, without a swap (on Mesa's
+    // software GL driver, see SdlPartialPresent).
     bool presentsParts() const { return partialPresent_ != nullptr; }
 
     // The app went to the background (the window was minimised or lost the
@@ -101,8 +102,9 @@ private:
     // The software path without a renderer: the changed boxes of the frame
     // converted into the window's surface and sent to the display.
     bool presentToSurface();
-    // The GPU path: the kept frame (or its changed boxes) to the window.
-    void presentGpuFrame(const IncrementalFrame::Result& result);
+    // The GPU path where the driver keeps its back buffer: the frame is kept
+    // there and its changed boxes go to the window without a swap.
+    bool presentInBackBuffer();
 
     Options options_;
     SDL_Window* window_ = nullptr;
@@ -112,10 +114,10 @@ private:
     SDL_Texture* gpuFrame_ = nullptr;
     int gpuFrameWidth_ = 0;
     int gpuFrameHeight_ = 0;
-    // Shows changed boxes without a swap, where the GL driver can.
+    // Shows changed boxes without a swap, on Mesa's software GL driver.
     std::unique_ptr<SdlPartialPresent> partialPresent_;
     // The window's size at the last swap: the driver's back buffer follows
-    // a new window size only at a swap.
+    // a new window size only after a swap.
     int swappedWidth_ = 0;
     int swappedHeight_ = 0;
     // Software frames go into the window's own surface (no SDL renderer).

@@ -38,8 +38,9 @@ std::unique_ptr<SdlPartialPresent> SdlPartialPresent::create(SDL_Window* window)
     if (!query || !copy || !hasExtension(query(display, DefaultScreen(display)), "GLX_MESA_copy_sub_buffer"))
         return nullptr;
     // Only Mesa's software rasterisers: there a swap is a copy of the whole
-    // window, and their buffers behave as presentGpuFrame expects. GPU
-    // drivers swap cheaply and are left to do so.
+    // window, and the back buffer stays as it was across swaps, which
+    // SdlHost::presentInBackBuffer relies on. GPU drivers swap cheaply and
+    // are left to do so.
     using GetString = const unsigned char* (*)(unsigned);
     auto* getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     constexpr unsigned kGlRenderer = 0x1F01;

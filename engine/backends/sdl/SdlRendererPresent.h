@@ -11,9 +11,8 @@ struct PixelBox;
 
 // Shows parts of a GL window's back buffer without a buffer swap
 // (GLX_MESA_copy_sub_buffer). A swap sends the whole window to the display
-// (with Mesa's software driver, a copy of every pixel through the X server)
-// and leaves the back buffer undefined; this copies only the boxes and
-// leaves both buffers as they are.
+// (with Mesa's software driver, a copy of every pixel through the X server);
+// this copies only the boxes and leaves both buffers as they are.
 class SdlPartialPresent {
 public:
     // Null where the window has no X11 GL driver that offers the extension

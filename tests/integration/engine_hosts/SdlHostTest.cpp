@@ -346,7 +346,6 @@ TEST(SdlHost, GpuWindowShowsTheWholeFrameAfterChangedBoxesAndAResize) {
     ASSERT_FALSE(windowPixels(host.window()).empty());
 
     // What the window shows after boxes of changes must be the kept frame,
-    // which is the whole frame (FramesBuiltFromChangedBoxesMatchAFullRedraw),
     // also after a new size, where the driver's back buffer changes size.
     struct Step {
         Vec2 to;
@@ -370,4 +369,10 @@ TEST(SdlHost, GpuWindowShowsTheWholeFrameAfterChangedBoxesAndAResize) {
         EXPECT_EQ(host.lastDrawn(), IncrementalFrame::Drawn::Part);
         EXPECT_TRUE(sameColours(windowPixels(host.window()), host.shownFrame()));
     }
+    // And the kept frame is the whole frame as drawn from scratch.
+    const Image shown = windowPixels(host.window());
+    pushWindowEvent(host.window(), SDL_WINDOWEVENT_EXPOSED);
+    ASSERT_TRUE(host.runFrame());
+    ASSERT_EQ(host.lastDrawn(), IncrementalFrame::Drawn::All);
+    EXPECT_TRUE(sameColours(shown, windowPixels(host.window())));
 }
