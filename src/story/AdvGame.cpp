@@ -25,6 +25,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -391,6 +392,7 @@ void AdvGame::buildStoryUi() {
     if (uiRoot) uiRoot->removeFromParent();
     uiRoot.reset();
     promptNode.reset();
+    namedUiNodes.clear();
     if (engine::FileUtils::instance().isFileExist(kStoryLayout)) {
         engine::LoadedLayout loaded = engine::LayoutLoader::load(kStoryLayout);
         if (loaded) {
@@ -411,6 +413,10 @@ void AdvGame::buildStoryUi() {
     }
     // Looked up once: the page-feed phase checks the prompt every frame.
     promptNode = uiRoot->findChildByNameRecursive(kPrompt);
+    namedUiNodes.clear();
+    for (const char* name :
+         {kWindowName, kWindowMessage, kPrompt, kButtonSkip, kButtonStop, kButtonSetting, kButtonLog})
+        namedUiNodes.emplace_back(name, uiRoot->findChildByNameRecursive(name));
     if (layer) layer->addChild(uiRoot, kUiZOrder);
 }
 
@@ -433,8 +439,9 @@ void AdvGame::applyUiSettings() {
 
 engine::Node* AdvGame::uiNode(const char* name) const {
     if (!uiRoot) return nullptr;
-    auto node = uiRoot->findChildByNameRecursive(name);
-    return node.get();
+    for (const auto& [known, node] : namedUiNodes)
+        if (known == name || std::strcmp(known, name) == 0) return node.get();
+    return uiRoot->findChildByNameRecursive(name).get();
 }
 
 void AdvGame::setNodeVisible(const char* name, bool visible) {

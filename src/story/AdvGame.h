@@ -224,6 +224,9 @@ public:
     engine::Node* layer = nullptr;
     std::shared_ptr<engine::Node> uiRoot;
     std::shared_ptr<engine::Node> promptNode; // "prompt" of uiRoot
+    // The nodes the interpreter drives by name, looked up once per layout:
+    // handlers and the page feed ask for them over and over.
+    std::vector<std::pair<const char*, std::shared_ptr<engine::Node>>> namedUiNodes;
     std::shared_ptr<engine::Label> nameLabel;
     std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener;
     std::shared_ptr<BackLogLayer> backLog;

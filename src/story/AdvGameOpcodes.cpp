@@ -286,9 +286,12 @@ void AdvGame::OP_NP() {
     if (!name.empty()) {
         speakerName = CommonUtil::sjisToUtf8(name);
         setNodeVisible(kWindowName, true);
+        static const std::string space = CommonUtil::utf8ToSjis("　");
+        static const std::string open = CommonUtil::utf8ToSjis("【");
+        static const std::string close = CommonUtil::utf8ToSjis("】");
         auto& entry = textLog[static_cast<size_t>(textLogCounter % kTextLogSize)];
-        entry[0] = CommonUtil::utf8ToSjis("　");
-        entry[1] = CommonUtil::utf8ToSjis("【") + name + CommonUtil::utf8ToSjis("】");
+        entry[0] = space;
+        entry[1] = open + name + close;
         advanceTextLog();
     } else {
         speakerName.clear();
@@ -798,8 +801,8 @@ void AdvGame::script_exec() {
 template <bool Traced> void AdvGame::runInstructions() {
     // The clock is read after every handler (some draw whole pictures) and
     // after every kInstructionsPerClockRead instructions run in the loop
-    // itself, which cost a few nanoseconds each. The common short run up to
-    // the next wait costs one read.
+    // itself or skipped for having no handler, which cost a few nanoseconds
+    // each. The common short run up to the next wait costs one read.
     constexpr int kInstructionsPerClockRead = 64;
     const auto deadline = std::chrono::steady_clock::now() + timeBudget_;
     const std::array<uint8_t, 256>& bytes = instructionBytes();
@@ -816,13 +819,14 @@ template <bool Traced> void AdvGame::runInstructions() {
     int next = pc;
     const auto runHandler = [&](uint8_t code) {
         pc = next;
-        callHandler(code);
+        const bool handled = callHandler(code);
         next = pc;
         if (readFault_) {
             // A truncated instruction: its effect is skipped and the script ends.
             gamePhase = PHASE_END;
             next = scriptSize;
         }
+        return handled;
     };
     while (gamePhase == PHASE_RUN && budget-- > 0) {
         if (sinceClockRead >= kInstructionsPerClockRead) {
@@ -923,8 +927,7 @@ template <bool Traced> void AdvGame::runInstructions() {
                 break;
             }
             default:
-                runHandler(code);
-                sinceClockRead = kInstructionsPerClockRead;
+                if (runHandler(code)) sinceClockRead = kInstructionsPerClockRead;
                 break;
             }
         } else {

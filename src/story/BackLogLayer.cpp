@@ -169,9 +169,18 @@ void BackLogLayer::show(AdvGame* game) {
     }
 }
 
+const MsgCtrl& BackLogLayer::getLineController(int index) const {
+    static const MsgCtrl unused;
+    const auto h = static_cast<size_t>(index);
+    return h < lines_.size() ? *lines_[h] : unused;
+}
+
 void BackLogLayer::layOutLines(const std::vector<LogLine>& shown, const TextLog& log) {
+    const size_t needed = std::min(shown.size(), static_cast<size_t>(kControllerCount));
+    while (lines_.size() < needed)
+        lines_.push_back(std::make_unique<MsgCtrl>());
     for (size_t h = 0; h < shown.size(); ++h) {
-        MsgCtrl& line = lines_[h % kControllerCount];
+        MsgCtrl& line = *lines_[h % kControllerCount];
         line.setColor(0, kLineColor);
         line.prepare(game_->uFlag, kCellsPerLine, 1, 0, kLineHeight * static_cast<int>(h) + kLineHeight,
                      kLineDepth, container_.get(), kFontFile, kFontSize, 1.0f, 255);
@@ -233,10 +242,11 @@ void BackLogLayer::finishClosing() {
     scrollBar_.reset();
     // The labels go with the container; the controllers let go of them
     // without taking each off it.
-    for (int h = 0; h < std::min(lineCount_, kControllerCount); ++h) {
-        lines_[static_cast<size_t>(h)].forgetLabels();
-        lines_[static_cast<size_t>(h)].prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr,
-                                               kFontFile, kFontSize, 1.0f, 255);
+    const size_t used = std::min(static_cast<size_t>(std::max(lineCount_, 0)), lines_.size());
+    for (size_t h = 0; h < used; ++h) {
+        lines_[h]->forgetLabels();
+        lines_[h]->prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr, kFontFile, kFontSize, 1.0f,
+                           255);
     }
     scrollView_.reset();
     container_.reset();

@@ -83,7 +83,9 @@ public:
     ScrollBarView* getScrollBar() const { return scrollBar_.get(); }
     engine::ui::Button* getCloseButton() const { return closeButton_.get(); }
     engine::Node* getCloseMenu() const { return closeMenu_.get(); }
-    const MsgCtrl& getLineController(int index) const { return lines_[static_cast<size_t>(index)]; }
+    // The controller of displayed line `index`; one that never laid out a
+    // line has no labels.
+    const MsgCtrl& getLineController(int index) const;
 
 private:
     void buildCloseMenu();
@@ -107,5 +109,7 @@ private:
     std::shared_ptr<engine::Sprite> base_;
     std::shared_ptr<engine::ColorLayer> dim_;
     std::shared_ptr<ScrollBarView> scrollBar_;
-    std::array<MsgCtrl, kControllerCount> lines_;
+    // Made as openings need them (a stage makes a backlog it may never
+    // open), kept for the next opening.
+    std::vector<std::unique_ptr<MsgCtrl>> lines_;
 };

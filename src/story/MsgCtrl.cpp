@@ -242,7 +242,6 @@ void MsgCtrl::prepare(int* flags, int cellsPerLineValue, int lineCountValue, int
     fontFile = font;
     fontSize = size;
     smallScale = smallLineScale;
-    createLabels();
     resetCells();
     setSpeed(speedValue);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Label;
@@ -13,7 +14,8 @@ struct TTFConfig;
 
 // The message window's text: parses a Shift_JIS line with its inline escapes
 // into character cells, reveals the cells one by one with per-character
-// delays (typewriter) and draws them with one label per cell.
+// delays (typewriter) and draws them with one label per cell. A cell's label
+// is made when text first reaches the cell and reused for later lines.
 class MsgCtrl {
 public:
     static constexpr int kMaxLines = 5;
@@ -29,8 +31,9 @@ public:
     MsgCtrl(const MsgCtrl&) = delete;
     MsgCtrl& operator=(const MsgCtrl&) = delete;
 
-    // Creates lines x cellsPerLine hidden labels under `parent` (none when it
-    // is null: the window then types without drawing, as in tools and tests).
+    // Sets up a window of lines x cellsPerLine cells whose labels go under
+    // `parent` as text reaches them (none when it is null: the window then
+    // types without drawing, as in tools and tests).
     void prepare(int* flags, int cellsPerLine, int lineCount, int x, int y, int zOrder, engine::Node* parent,
                  const std::string& fontFile, float fontSize, float smallScale, int speed);
     // Parses `text` (Shift_JIS) as the next line; starts revealing it when
@@ -46,6 +49,10 @@ public:
     void forgetLabels();
     // Reapplies colours and the outline setting to the visible labels.
     void refresh();
+    // The label of a cell; null until text has reached the cell.
+    engine::Label* label(int line, int cell) const;
+    std::shared_ptr<engine::Label> sharedLabel(int line, int cell) const;
+    int labelCount() const { return labelCount_; }
 
     void setSpeed(int value);
     void setOutline(bool on) { outline = on; }
@@ -88,7 +95,6 @@ public:
     int speed = 128;
     bool outline = false;
     int* flagArray = nullptr;
-    std::shared_ptr<engine::Label> labels[kMaxLines][kMaxCells];
     std::shared_ptr<engine::Label> dashMeasure; // never shown; see dashLabel
     uint8_t cellBytes[kMaxLines][kMaxCells] = {};
     int cellColor[kMaxLines][kMaxCells] = {};
@@ -97,12 +103,26 @@ public:
     int lineLength[kMaxLines] = {};
 
 private:
+    // Made at the first label: lines x cellsPerLine slots, line by line.
+    std::vector<std::shared_ptr<engine::Label>> labels_;
+    int labelCount_ = 0;
+    // The highest index in labels_ that holds a label, -1 for none.
+    int highestLabel_ = -1;
+
     void resetCells();
     void hideAllLabels();
     void removeLabels();
     // Moves the reveal to the next cell with a delay, from the current cell on.
     void seekDelayedCell();
-    void createLabels();
+    // The cell's label, made under the parent with `config` and `text` when
+    // missing; null without a parent or beyond the prepared cells. A label
+    // made below the highest index already made lowers `firstOutOfOrder` to
+    // its index.
+    engine::Label* labelFor(int line, int cell, const engine::TTFConfig& config, const std::string& text,
+                            int& firstOutOfOrder);
+    // Draws the labels after `index` over it again, as they would be had
+    // all been made in index order.
+    void restampFrom(int index);
     void drawCells(int line, int x, int y, int cellCount, float scale);
     // The cells' font: smaller and outlined while the outline is on.
     engine::TTFConfig labelConfig() const;

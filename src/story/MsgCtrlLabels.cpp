@@ -1,5 +1,6 @@
-// MsgCtrl's drawing: one label per cell, created once and reused, so that a
-// frame only changes texts, colours, positions and visibility.
+// MsgCtrl's drawing: one label per cell, made when text first reaches the
+// cell and reused, so that a frame only changes texts, colours, positions
+// and visibility.
 #include "src/story/MsgCtrl.h"
 
 #include "engine/render/Label.h"
@@ -18,40 +19,64 @@ bool isLeadByte(uint8_t b) {
 
 } // namespace
 
-void MsgCtrl::createLabels() {
-    if (!parentNode) return;
-    const engine::TTFConfig config(fontFile, fontSize);
-    for (int l = 0; l < lines; ++l) {
-        for (int c = 0; c < cellsPerLine; ++c) {
-            auto label = engine::Label::createWithTTF(config, "");
-            label->setVisible(false);
-            parentNode->addChild(label, zOrder);
-            labels[l][c] = std::move(label);
-        }
+engine::Label* MsgCtrl::label(int line, int cell) const {
+    return sharedLabel(line, cell).get();
+}
+
+std::shared_ptr<engine::Label> MsgCtrl::sharedLabel(int line, int cell) const {
+    if (line < 0 || line >= lines || cell < 0 || cell >= cellsPerLine || labels_.empty()) return nullptr;
+    const int index = line * cellsPerLine + cell;
+    return labels_[static_cast<size_t>(index)];
+}
+
+engine::Label* MsgCtrl::labelFor(int line, int cell, const engine::TTFConfig& config, const std::string& text,
+                                 int& firstOutOfOrder) {
+    if (line < 0 || line >= lines || cell < 0 || cell >= cellsPerLine) return nullptr;
+    if (labels_.empty()) {
+        if (!parentNode) return nullptr;
+        const int slots = lines * cellsPerLine;
+        labels_.resize(static_cast<size_t>(slots));
+    }
+    const int index = line * cellsPerLine + cell;
+    auto& slot = labels_[static_cast<size_t>(index)];
+    if (!slot) {
+        if (!parentNode) return nullptr;
+        // Made in the style and with the text it is about to get: laid out once.
+        slot = engine::Label::createWithTTF(config, text);
+        slot->setVisible(false);
+        parentNode->addChild(slot, zOrder);
+        ++labelCount_;
+        if (index < highestLabel_) firstOutOfOrder = std::min(firstOutOfOrder, index);
+        highestLabel_ = std::max(highestLabel_, index);
+    }
+    return slot.get();
+}
+
+// Labels of one z order draw in the order they joined the parent: made all
+// at once they would have joined in index order, so the later cells of a
+// line and the later lines come after a label made among them.
+void MsgCtrl::restampFrom(int index) {
+    for (size_t i = static_cast<size_t>(index) + 1; i < labels_.size(); ++i) {
+        if (labels_[i]) labels_[i]->setLocalZOrder(zOrder);
     }
 }
 
 void MsgCtrl::removeLabels() {
-    for (auto& line : labels) {
-        for (auto& label : line) {
-            if (label) label->removeFromParent();
-            label.reset();
-        }
+    for (auto& label : labels_) {
+        if (label) label->removeFromParent();
     }
+    forgetLabels();
 }
 
 void MsgCtrl::forgetLabels() {
-    for (auto& line : labels) {
-        for (auto& label : line)
-            label.reset();
-    }
+    labels_.clear();
+    labelCount_ = 0;
+    highestLabel_ = -1;
 }
 
 void MsgCtrl::hideAllLabels() {
-    for (auto& line : labels) {
-        for (auto& label : line) {
-            if (label) label->setVisible(false);
-        }
+    for (auto& label : labels_) {
+        if (label) label->setVisible(false);
     }
 }
 
@@ -75,19 +100,22 @@ void MsgCtrl::applyLabelStyle(engine::Label& label, const engine::TTFConfig& con
 
 void MsgCtrl::drawCells(int line, int x, int y, int cellCount, float scale) {
     if (cellCount <= 0) {
-        if (labels[line][0]) labels[line][0]->setString(" ");
+        if (engine::Label* first = label(line, 0)) first->setString(" ");
         return;
     }
     const int count = std::min(cellCount, kMaxCells);
     const engine::TTFConfig config = labelConfig(); // once, not per cell
+    int firstOutOfOrder = kMaxLines * kMaxCells;    // none
     for (int i = 0; i < count;) {
         const int first = i;
         const bool pair = isLeadByte(cellBytes[line][i]) && i + 1 < count;
         i += pair ? 2 : 1;
-        engine::Label* label = first < cellsPerLine ? labels[line][first].get() : nullptr;
-        if (!label) continue; // beyond the created labels: parsed, not shown
+        // Beyond the prepared cells, or no label to draw with: parsed, not shown.
+        if (first >= cellsPerLine || line >= lines || (!parentNode && labels_.empty())) continue;
         const auto* bytes = reinterpret_cast<const char*>(&cellBytes[line][first]);
         const std::string text = CommonUtil::sjisToUtf8C(bytes, static_cast<size_t>(i - first));
+        engine::Label* label = labelFor(line, first, config, text, firstOutOfOrder);
+        if (!label) continue;
         applyLabelStyle(*label, config, line, first);
         label->setScale(scale);
         // A space is as wide as "-", so that spaced text keeps its rhythm.
@@ -102,6 +130,7 @@ void MsgCtrl::drawCells(int line, int x, int y, int cellCount, float scale) {
         label->setVisible(true);
         x += static_cast<int>(width);
     }
+    if (firstOutOfOrder < kMaxLines * kMaxCells) restampFrom(firstOutOfOrder);
 }
 
 const engine::Label& MsgCtrl::dashLabel(const engine::TTFConfig& config) {
@@ -112,20 +141,18 @@ const engine::Label& MsgCtrl::dashLabel(const engine::TTFConfig& config) {
 
 void MsgCtrl::refresh() {
     const engine::TTFConfig config = labelConfig();
-    for (int l = 0; l < kMaxLines; ++l) {
-        for (int c = 0; c < kMaxCells; ++c) {
-            if (labels[l][c] && labels[l][c]->isVisible()) applyLabelStyle(*labels[l][c], config, l, c);
-        }
+    const int cells = std::max(cellsPerLine, 1);
+    for (size_t i = 0; i < labels_.size(); ++i) {
+        if (labels_[i] && labels_[i]->isVisible())
+            applyLabelStyle(*labels_[i], config, static_cast<int>(i) / cells, static_cast<int>(i) % cells);
     }
 }
 
 void MsgCtrl::setParent(engine::Node* node) {
     parentNode = node;
-    for (auto& line : labels) {
-        for (auto& label : line) {
-            if (!label) continue;
-            label->removeFromParent(false);
-            if (node) node->addChild(label, zOrder);
-        }
+    for (auto& label : labels_) {
+        if (!label) continue;
+        label->removeFromParent(false);
+        if (node) node->addChild(label, zOrder);
     }
 }

@@ -269,18 +269,18 @@ TEST_F(BackLogLayerTest, ClosingFreesEveryLabelOfTheLines) {
     ASSERT_EQ(backLog_->getLineCount(), BackLogLayer::kControllerCount);
     std::vector<std::weak_ptr<engine::Label>> labels;
     for (int h = 0; h < backLog_->getLineCount(); ++h) {
-        for (const auto& label : backLog_->getLineController(h).labels[0])
-            if (label) labels.push_back(label);
+        for (int cell = 0; cell < BackLogLayer::kCellsPerLine; ++cell)
+            if (auto label = backLog_->getLineController(h).sharedLabel(0, cell)) labels.push_back(label);
     }
-    ASSERT_EQ(labels.size(),
-              static_cast<size_t>(BackLogLayer::kControllerCount * BackLogLayer::kCellsPerLine));
+    // One label for the one character of each line.
+    ASSERT_EQ(labels.size(), static_cast<size_t>(BackLogLayer::kControllerCount));
     backLog_->menuCloseCallback();
     step(17);
     ASSERT_FALSE(backLog_->isActive());
     for (const auto& label : labels)
         ASSERT_TRUE(label.expired());
     for (int h = 0; h < BackLogLayer::kControllerCount; ++h)
-        EXPECT_EQ(backLog_->getLineController(h).labels[0][0], nullptr) << h;
+        EXPECT_EQ(backLog_->getLineController(h).labelCount(), 0) << h;
     // And the next opening builds them anew.
     openFully();
     EXPECT_EQ(backLog_->getLineController(0).visibleText(0), "d");

@@ -112,14 +112,28 @@ TEST_F(StoryTest, ScriptWithoutWaitYieldsAfterItsBudget) {
 }
 
 TEST_F(StoryTest, ScriptWithoutWaitYieldsWhenItsFrameTimeIsSpent) {
-    load("loop: GOTO loop");
-    game.setTimeBudget(std::chrono::microseconds(0));
-    int instructions = 0;
-    game.setInstructionTrace([&](int, int, const auto&) { ++instructions; });
-    step();
-    EXPECT_EQ(game.gamePhase, AdvGame::PHASE_RUN);
-    EXPECT_GT(instructions, 0);
-    EXPECT_LT(instructions, 100) << "the clock is read every few instructions";
+    // The clock is read after every handler (one may draw whole pictures)
+    // and every few other instructions.
+    const struct {
+        const char* script;
+        int least;
+        int most;
+    } cases[] = {
+        {"loop: GOTO loop", 1, 99},
+        // Opcodes without a handler cost as little as a jump.
+        {"loop: .byte 3, 200\nGOTO loop", 2, 99},
+        {"loop: SEOFF\nGOTO loop", 1, 1},
+    };
+    for (const auto& c : cases) {
+        load(c.script);
+        game.setTimeBudget(std::chrono::microseconds(0));
+        int instructions = 0;
+        game.setInstructionTrace([&](int, int, const auto&) { ++instructions; });
+        step();
+        EXPECT_EQ(game.gamePhase, AdvGame::PHASE_RUN) << c.script;
+        EXPECT_GE(instructions, c.least) << c.script;
+        EXPECT_LE(instructions, c.most) << c.script;
+    }
 }
 
 TEST_F(StoryTest, UnknownOpcodesAreSkippedWithoutOperands) {

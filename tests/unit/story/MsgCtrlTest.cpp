@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 std::string sjis(const std::string& utf8) {
@@ -180,19 +183,21 @@ TEST(MsgCtrlDrawing, OneLabelPerCellDrawnLeftToRight) {
     auto parent = engine::Node::create();
     MsgCtrl msg;
     msg.prepare(nullptr, 38, 4, 56, 313, 50, parent.get(), "FOT-SeuratProN-L.ttf", 34, 1.0f, 255);
-    EXPECT_EQ(parent->getChildrenCount(), 152u);
+    EXPECT_EQ(parent->getChildrenCount(), 0u); // made as text reaches the cells
     msg.regist("a%C1b" + sjis("あ"));
     msg.cancel();
     msg.update(0);
-    auto* a = msg.labels[0][0].get();
-    auto* b = msg.labels[0][1].get();
-    auto* kana = msg.labels[0][2].get();
+    EXPECT_EQ(parent->getChildrenCount(), 3u);
+    EXPECT_EQ(msg.labelCount(), 3);
+    auto* a = msg.label(0, 0);
+    auto* b = msg.label(0, 1);
+    auto* kana = msg.label(0, 2);
     ASSERT_TRUE(a && b && kana);
     EXPECT_TRUE(a->isVisible());
     EXPECT_EQ(a->getString(), "a");
     EXPECT_EQ(b->getString(), "b");
     EXPECT_EQ(kana->getString(), "あ");
-    EXPECT_FALSE(msg.labels[0][3]->isVisible()); // the second byte of the pair has no label of its own
+    EXPECT_EQ(msg.label(0, 3), nullptr); // the second byte of the pair has no label of its own
     EXPECT_EQ(b->getTextColor().r, 255);
     EXPECT_EQ(b->getTextColor().g, 0);
     EXPECT_LT(a->getPositionX(), b->getPositionX());
@@ -222,8 +227,8 @@ TEST(MsgCtrlDrawing, LinesStackDownwardByTheirHeight) {
     // Line height is scale x size: 34 for the first line, then the gap of 1.
     EXPECT_EQ(msg.drawText(0, 56, 313, 1), 34);
     EXPECT_EQ(msg.drawText(1, 56, 313 - 35, 1), 17);
-    EXPECT_FLOAT_EQ(msg.labels[1][0]->getScale(), 0.5f);
-    EXPECT_LT(msg.labels[1][0]->getPositionY(), msg.labels[0][0]->getPositionY());
+    EXPECT_FLOAT_EQ(msg.label(1, 0)->getScale(), 0.5f);
+    EXPECT_LT(msg.label(1, 0)->getPositionY(), msg.label(0, 0)->getPositionY());
 }
 
 TEST(MsgCtrlDrawing, ASpaceIsAsWideAsADashAndShowsNothing) {
@@ -232,11 +237,12 @@ TEST(MsgCtrlDrawing, ASpaceIsAsWideAsADashAndShowsNothing) {
     msg.prepare(nullptr, 38, 4, 56, 313, 50, parent.get(), "FOT-SeuratProN-L.ttf", 34, 1.0f, 255);
     msg.regist("- a");
     msg.cancel();
-    const auto* dash = msg.labels[0][0].get();
-    const auto* space = msg.labels[0][1].get();
-    const auto* a = msg.labels[0][2].get();
     for (int frame = 0; frame < 2; ++frame) { // drawn again every frame, with the same result
         msg.update(0);
+        const auto* dash = msg.label(0, 0);
+        const auto* space = msg.label(0, 1);
+        const auto* a = msg.label(0, 2);
+        ASSERT_TRUE(dash && space && a);
         const float dashWidth = dash->getContentSize().width;
         ASSERT_GT(dashWidth, 0);
         EXPECT_EQ(space->getString(), " ");
@@ -249,31 +255,54 @@ TEST(MsgCtrlDrawing, SetParentMovesTheLabels) {
     auto first = engine::Node::create();
     auto second = engine::Node::create();
     MsgCtrl msg;
-    msg.prepare(nullptr, 2, 1, 0, 0, 7, first.get(), "f.ttf", 20, 1, 128);
+    msg.prepare(nullptr, 3, 1, 0, 0, 7, first.get(), "f.ttf", 20, 1, 128);
+    msg.regist("ab");
+    msg.cancel();
+    msg.update(0);
     msg.setParent(second.get());
     EXPECT_EQ(first->getChildrenCount(), 0u);
     EXPECT_EQ(second->getChildrenCount(), 2u);
-    EXPECT_EQ(msg.labels[0][1]->getLocalZOrder(), 7);
+    EXPECT_EQ(msg.label(0, 1)->getLocalZOrder(), 7);
+    // Labels made afterwards go to the new parent too.
+    msg.clear();
+    msg.regist("abc");
+    msg.cancel();
+    msg.update(0);
+    EXPECT_EQ(first->getChildrenCount(), 0u);
+    EXPECT_EQ(second->getChildrenCount(), 3u);
 }
 
 } // namespace
 
 namespace {
 
-TEST(MsgCtrlDrawing, TypedTextIsOnScreenInTheHeadlessHost) {
+// A message window of 4 lines of 38 cells on the scene of a headless host.
+struct HostedWindow {
+    explicit HostedWindow(float smallScale) {
+        host.director().runWithScene(scene);
+        host.step(1);
+        msg.prepare(nullptr, 38, 4, 56, 313, 50, scene.get(), "FOT-SeuratProN-L.ttf", 34, smallScale, 255);
+    }
+    ~HostedWindow() { host.director().reset(); }
+    HostedWindow(const HostedWindow&) = delete;
+    HostedWindow& operator=(const HostedWindow&) = delete;
+
     engine::HeadlessHost host;
-    auto scene = engine::Scene::create();
-    host.director().runWithScene(scene);
-    host.step(1);
+    std::shared_ptr<engine::Scene> scene = engine::Scene::create();
     MsgCtrl msg;
-    msg.prepare(nullptr, 38, 4, 56, 313, 50, scene.get(), "FOT-SeuratProN-L.ttf", 34, 1.0f, 255);
+};
+
+TEST(MsgCtrlDrawing, TypedTextIsOnScreenInTheHeadlessHost) {
+    HostedWindow window(1.0f);
+    auto& host = window.host;
+    auto& msg = window.msg;
     msg.regist(sjis("■■■%C1■"));
     msg.cancel();
     msg.update(0);
     host.render();
     // The middle of the first block is white, of the fourth red; between the lines nothing is drawn.
-    const auto* first = msg.labels[0][0].get();
-    const auto* fourth = msg.labels[0][6].get();
+    const auto* first = msg.label(0, 0);
+    const auto* fourth = msg.label(0, 6);
     const auto white = host.pixelAtDesign(first->getPosition());
     const auto red = host.pixelAtDesign(fourth->getPosition());
     EXPECT_GT(white.r, 200);
@@ -282,7 +311,108 @@ TEST(MsgCtrlDrawing, TypedTextIsOnScreenInTheHeadlessHost) {
     EXPECT_LT(red.g, 60);
     const auto empty = host.pixelAtDesign({first->getPositionX(), 313 - 34 * 2.5f});
     EXPECT_LT(empty.r + empty.g + empty.b, 30);
-    host.director().reset();
+}
+
+} // namespace
+
+namespace {
+
+// Shows the pages one after the other, each typed out completely.
+void showPages(MsgCtrl& msg, const std::vector<std::vector<std::string>>& pages) {
+    for (const auto& page : pages) {
+        msg.clear();
+        for (const auto& line : page)
+            msg.regist(line);
+        msg.cancel();
+        msg.update(0);
+    }
+}
+
+// The window's labels in the order the parent draws them, as line * 10 + cell.
+std::vector<int> drawOrder(engine::Node& parent, const MsgCtrl& msg) {
+    std::vector<int> order;
+    parent.forEachInDrawOrder([&](engine::Node* node) {
+        for (int l = 0; l < msg.lines; ++l)
+            for (int c = 0; c < msg.cellsPerLine; ++c)
+                if (node == msg.label(l, c)) order.push_back(l * 10 + c);
+    });
+    return order;
+}
+
+TEST(MsgCtrlDrawing, LabelsAreMadeOnlyForCellsTextReaches) {
+    auto parent = engine::Node::create();
+    MsgCtrl msg;
+    msg.prepare(nullptr, 10, 3, 0, 0, 5, parent.get(), "f.ttf", 20, 1.0f, 255);
+    showPages(msg, {{"ab", sjis("あい")}});
+    // Two for "ab", one for each two-byte character; none on the third line.
+    EXPECT_EQ(msg.labelCount(), 4);
+    EXPECT_EQ(parent->getChildrenCount(), 4u);
+    // A shorter page reuses them, a longer one adds what it reaches.
+    showPages(msg, {{"a"}});
+    EXPECT_EQ(msg.labelCount(), 4);
+    showPages(msg, {{"abc", "", "d"}});
+    EXPECT_EQ(msg.labelCount(), 6);
+    // Typing makes a label when its character comes up, not before.
+    msg.clear();
+    msg.setSpeed(0);
+    msg.regist("abcdefg");
+    msg.update(0);
+    EXPECT_EQ(msg.labelCount(), 6);
+    for (int frame = 0; frame < 40 && msg.isTyping(); ++frame)
+        msg.update(0);
+    EXPECT_EQ(msg.labelCount(), 10);
+    // A new set-up lets go of all of them.
+    msg.prepare(nullptr, 10, 3, 0, 0, 5, parent.get(), "f.ttf", 20, 1.0f, 255);
+    EXPECT_EQ(msg.labelCount(), 0);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+}
+
+TEST(MsgCtrlDrawing, LabelsDrawInCellOrderWhateverOrderTheyWereMadeIn) {
+    auto parent = engine::Node::create();
+    auto other = engine::Node::create();
+    parent->addChild(other, 5); // a sibling of the same depth, added first
+    MsgCtrl msg;
+    msg.prepare(nullptr, 10, 2, 0, 0, 5, parent.get(), "f.ttf", 20, 1.0f, 255);
+    showPages(msg, {{"a", "bbbb"}});
+    EXPECT_EQ(drawOrder(*parent, msg), (std::vector<int>{0, 10, 11, 12, 13}));
+    // Cell 2 of the first line is made after the second line's labels.
+    showPages(msg, {{sjis("あい"), "b"}});
+    EXPECT_EQ(drawOrder(*parent, msg), (std::vector<int>{0, 2, 10, 11, 12, 13}));
+    // Cells 1 and 3 between labels made before them.
+    showPages(msg, {{"abcd"}});
+    EXPECT_EQ(drawOrder(*parent, msg), (std::vector<int>{0, 1, 2, 3, 10, 11, 12, 13}));
+}
+
+// Labels reused from earlier pages (other text, colours, sizes, outline) draw
+// a page exactly as the labels of a window that shows only that page.
+TEST(MsgCtrlDrawing, AWindowThatShowedOtherPagesDrawsAPageAsANewOneDoes) {
+    const std::vector<std::vector<std::string>> earlier = {
+        {"%+" + sjis("小さい行"), "%C2ab" + sjis("ゆっくり"), "x"},
+        {sjis("■■"), "", sjis("一二三四五六七八九十")},
+    };
+    const std::vector<std::string> last = {"a%C1" + sjis("赤い■") + "b", sjis("いろは") + " -", "%+tiny"};
+    const auto drawPage = [&](bool afterEarlier, bool outline) {
+        HostedWindow window(0.5f);
+        if (afterEarlier) {
+            window.msg.setOutline(!outline);
+            showPages(window.msg, earlier);
+        }
+        window.msg.setOutline(outline);
+        showPages(window.msg, {last});
+        window.host.render();
+        return window.host.frameImage();
+    };
+    for (const bool outline : {false, true}) {
+        const engine::Image fresh = drawPage(false, outline);
+        const engine::Image reused = drawPage(true, outline);
+        ASSERT_EQ(fresh.width(), reused.width());
+        ASSERT_EQ(fresh.height(), reused.height());
+        const size_t pixels = static_cast<size_t>(fresh.width()) * static_cast<size_t>(fresh.height());
+        EXPECT_TRUE(std::equal(fresh.data(), fresh.data() + pixels, reused.data())) << outline;
+        // And something was drawn.
+        EXPECT_FALSE(std::all_of(fresh.data(), fresh.data() + pixels,
+                                 [&](uint32_t p) { return p == fresh.data()[0]; }));
+    }
 }
 
 } // namespace
