@@ -178,6 +178,25 @@ void fillOverRow(uint32_t* dst, int count, uint32_t color) {
         dst[i] = over(color, dst[i]);
 }
 
+void swapRedBlueRow(uint32_t* out, const uint32_t* src, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0x000000FF);
+    for (; i + 4 <= count; i += 4) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i swapped =
+            _mm_or_si128(_mm_and_si128(p, keep), _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16),
+                                                              _mm_and_si128(_mm_srli_epi32(p, 16), low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), swapped);
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t p = src[i];
+        out[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+    }
+}
+
 void modulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t m) {
     int i = 0;
 #if defined(__SSE2__)

@@ -135,6 +135,9 @@ void overRow(uint32_t* dst, const uint32_t* src, int count);
 void overPremultipliedRow(uint32_t* dst, const uint32_t* src, int count);
 // `color` drawn "over" every pixel (straight alpha).
 void fillOverRow(uint32_t* dst, int count, uint32_t color);
+// Red and blue bytes swapped: RGBA bytes become BGRA (a window surface's
+// ARGB or XRGB words).
+void swapRedBlueRow(uint32_t* out, const uint32_t* src, int count);
 // out[i] = modulate(src[i], m).
 void modulateRow(uint32_t* out, const uint32_t* src, int count, uint32_t m);
 

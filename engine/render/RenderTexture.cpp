@@ -26,6 +26,7 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
 RenderTexture::RenderTexture(int width, int height)
     : texture_(Texture::create(Image(std::max(1, width), std::max(1, height)))) {
     texture_->setPremultipliedAlpha(true);
+    blankVersion_ = texture_->version(); // a new image is transparent
     sprite_ = Sprite::createWithTexture(texture_);
     Size size = texture_->getContentSize();
     setContentSize(size);
@@ -37,6 +38,7 @@ RenderTexture::RenderTexture(int width, int height)
 void RenderTexture::begin() {
     if (drawing_) return;
     drawing_ = true;
+    blankVersion_ = 0; // what is drawn changes the pixels before end() counts a change
     renderer_.emplace(texture_->mutableImage());
 }
 
@@ -49,8 +51,12 @@ void RenderTexture::clear(float r, float g, float b, float a) {
     // Premultiplied, like everything drawn into it.
     uint8_t alpha = channel(a);
     Color4B c(mul255(channel(r), alpha), mul255(channel(g), alpha), mul255(channel(b), alpha), alpha);
-    texture_->mutableImage().fill(c);
+    const bool transparent = c == Color4B::TRANSPARENT;
+    // A picture cleared again before anything was drawn into it (a new
+    // character slot's) is not filled twice.
+    if (!transparent || texture_->version() != blankVersion_) texture_->mutableImage().fill(c);
     texture_->markModified();
+    blankVersion_ = transparent && !drawing_ ? texture_->version() : 0;
 }
 
 void RenderTexture::render(Node& node) {

@@ -41,6 +41,8 @@ private:
     std::shared_ptr<Sprite> sprite_;
     std::optional<SoftwareRenderer> renderer_;
     bool drawing_ = false;
+    // The texture's version while every pixel is known to be transparent (0: not known).
+    uint64_t blankVersion_ = 0;
 };
 
 } // namespace engine

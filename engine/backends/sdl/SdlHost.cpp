@@ -12,6 +12,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/InputInterceptor.h"
 #include "engine/core/Log.h"
+#include "engine/render/PixelOps.h"
 #include "engine/render/SoftwareRenderer.h"
 
 namespace engine {
@@ -350,12 +351,23 @@ bool SdlHost::presentToSurface() {
     const bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     const int bytesPerPixel = surface->format->BytesPerPixel;
+    // The usual surfaces (X11's, Windows') differ from the frame only in the
+    // order of red and blue: swapped whole rows at a time instead of SDL's
+    // general conversion.
+    const bool redBlueSwapped = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                                surface->format->format == SDL_PIXELFORMAT_RGB888;
     for (const auto& box : result.boxes) {
         const SDL_Rect rect{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
-        SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGBA32, frame_.row(box.y0) + box.x0,
-                          frame_.width() * 4, surface->format->format,
-                          pixels + static_cast<ptrdiff_t>(box.y0) * surface->pitch + box.x0 * bytesPerPixel,
-                          surface->pitch);
+        uint8_t* shown = pixels + static_cast<ptrdiff_t>(box.y0) * surface->pitch + box.x0 * bytesPerPixel;
+        if (redBlueSwapped) {
+            for (int y = 0; y < rect.h; ++y)
+                pixel::swapRedBlueRow(
+                    reinterpret_cast<uint32_t*>(shown + static_cast<ptrdiff_t>(y) * surface->pitch),
+                    frame_.row(box.y0 + y) + box.x0, rect.w);
+        } else {
+            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGBA32, frame_.row(box.y0) + box.x0,
+                              frame_.width() * 4, surface->format->format, shown, surface->pitch);
+        }
         rects.push_back(rect);
     }
     if (locked) SDL_UnlockSurface(surface);

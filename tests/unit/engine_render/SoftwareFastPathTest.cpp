@@ -2,12 +2,15 @@
 // give: each case draws the same thing both ways and compares every pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/render/ColorLayer.h"
 #include "engine/render/PixelOps.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/SoftwareRenderer.h"
 #include "engine/render/Texture.h"
 
@@ -80,6 +83,24 @@ TEST(PixelOpsFastPath, ModulateRowAgreesWithThePixelFunction) {
     }
 }
 
+TEST(PixelOpsFastPath, RedAndBlueSwapInWholeRows) {
+    uint32_t seed = 5;
+    std::vector<uint32_t> src(37);
+    for (auto& p : src)
+        p = nextRandom(seed);
+    for (int count : {0, 1, 4, 5, 37}) {
+        std::vector<uint32_t> out(src.size(), 0xDEADBEEFu);
+        pixel::swapRedBlueRow(out.data(), src.data(), count);
+        for (int i = 0; i < static_cast<int>(src.size()); ++i) {
+            const Color4B was = unpackColor(src[static_cast<size_t>(i)]);
+            const uint32_t expected =
+                i < count ? static_cast<uint32_t>(was.a) << 24 | was.r << 16 | was.g << 8 | was.b
+                          : 0xDEADBEEFu;
+            EXPECT_EQ(out[static_cast<size_t>(i)], expected) << "count " << count << " pixel " << i;
+        }
+    }
+}
+
 TEST(PixelOpsFastPath, HalvingRowAgreesWithTheGeneralRow) {
     uint32_t seed = 11;
     std::vector<uint32_t> top(300), bottom(300);
@@ -92,6 +113,7 @@ TEST(PixelOpsFastPath, HalvingRowAgreesWithTheGeneralRow) {
             for (int a0 : {0, 1, 6}) {
                 for (int count : {1, 3, 4, 7, 8, 9, 145}) {
                     std::vector<pixel::BilinearTap> taps;
+                    taps.reserve(static_cast<size_t>(count));
                     for (int i = 0; i < count; ++i)
                         taps.push_back({a0 + 2 * i, a0 + 2 * i + 1, fx});
                     std::vector<uint32_t> fast(static_cast<size_t>(count)),
@@ -102,6 +124,62 @@ TEST(PixelOpsFastPath, HalvingRowAgreesWithTheGeneralRow) {
                         << "fx " << fx << " fy " << fy << " a0 " << a0 << " count " << count;
                 }
             }
+        }
+    }
+}
+
+// Rows are searched four pixels at a time: the spans must be what a pixel
+// by pixel search finds, for runs of every length at every offset.
+TEST(TextureSpansFastPath, AgreeWithAPixelByPixelSearch) {
+    uint32_t seed = 21;
+    for (int width : {1, 3, 4, 5, 8, 13, 37}) {
+        Image image(width, 60);
+        for (int y = 0; y < image.height(); ++y) {
+            uint32_t* row = image.row(y);
+            for (int x = 0; x < width;) {
+                const uint32_t kind = nextRandom(seed) % 4;
+                const int run = 1 + static_cast<int>(nextRandom(seed) % 9);
+                for (int i = 0; i < run && x < width; ++i, ++x) {
+                    const uint32_t colour = nextRandom(seed) & 0x00FFFFFFu;
+                    const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + nextRandom(seed) % 254;
+                    row[x] = colour | alpha << 24;
+                }
+            }
+            if (y == 0) std::fill(row, row + width, 0x00123456u); // all clear
+            if (y == 1) std::fill(row, row + width, 0xFF123456u); // all opaque
+            if (y == 2) std::fill(row, row + width, 0x80123456u); // all partly
+        }
+        Image opaqueImage(width, 2, {1, 2, 3, 255});
+        for (const Image* tested : {&image, &opaqueImage}) {
+            auto texture = Texture::create(*tested);
+            bool opaque = true, transparent = true;
+            for (int y = 0; y < tested->height(); ++y) {
+                const uint32_t* row = tested->row(y);
+                int first = 0, last = width;
+                while (first < width && (row[first] >> 24) == 0)
+                    ++first;
+                while (last > first && (row[last - 1] >> 24) == 0)
+                    --last;
+                int bestFirst = first, bestLast = first;
+                for (int x = first; x < last; ++x) {
+                    int end = x;
+                    while (end < last && (row[end] >> 24) == 255)
+                        ++end;
+                    if (end - x > bestLast - bestFirst) {
+                        bestFirst = x;
+                        bestLast = end;
+                    }
+                }
+                const auto& span = texture->rowSpans()[static_cast<size_t>(y)];
+                EXPECT_EQ(span.first, first) << "width " << width << " row " << y;
+                EXPECT_EQ(span.last, last) << "width " << width << " row " << y;
+                EXPECT_EQ(span.opaqueFirst, bestFirst) << "width " << width << " row " << y;
+                EXPECT_EQ(span.opaqueLast, bestLast) << "width " << width << " row " << y;
+                opaque = opaque && first == 0 && bestFirst == 0 && bestLast == width;
+                transparent = transparent && first == last;
+            }
+            EXPECT_EQ(texture->isOpaque(), opaque) << "width " << width;
+            EXPECT_EQ(texture->isFullyTransparent(), transparent) << "width " << width;
         }
     }
 }
@@ -341,7 +419,7 @@ Command clearTo(Color4B color) {
 Command fill(Vec2 a, Vec2 b, Color4B color, BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED) {
     return [=](SoftwareRenderer& r) { r.fillRect(a, b, color, blend); };
 }
-Command draw(std::shared_ptr<Texture> texture, Vec2 at, Color4B modulate = {255, 255, 255, 255}) {
+Command draw(const std::shared_ptr<Texture>& texture, Vec2 at, Color4B modulate = {255, 255, 255, 255}) {
     return [=](SoftwareRenderer& r) {
         const Size size = texture->getContentSize();
         r.drawTexture(*texture, Rect({0, 0}, size), at, {at.x + size.width, at.y + size.height}, modulate,
@@ -423,5 +501,82 @@ INSTANTIATE_TEST_SUITE_P(Frames, WaitingFillTable,
                              Sequence{"no clear",
                                       {fill({0, 0}, {23, 17}, kRed), draw(picture(23, 17, 8), {0, 0})}}),
                          [](const auto& testCase) { return caseName(testCase.param.name); });
+
+// A render texture skips a transparent clear while it is known to be
+// transparent: whatever happened before, a clear must leave every pixel
+// transparent (or of its colour).
+TEST(RenderTextureClear, EveryClearLeavesTheClearedColour) {
+    auto layer = ColorLayer::create({10, 200, 30, 255}, 8, 6);
+    auto drawLayer = [&](RenderTexture& rt) { rt.render(*layer); };
+    auto allPixels = [](const RenderTexture& rt, Color4B expected) {
+        const Image& image = rt.getTexture()->image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != expected) return false;
+        return true;
+    };
+    struct Step {
+        const char* name;
+        std::function<void(RenderTexture&)> run;
+        Color4B expected;
+    };
+    const std::vector<Step> steps = {
+        {"new", [](RenderTexture&) {}, Color4B::TRANSPARENT},
+        {"cleared new", [](RenderTexture& rt) { rt.clear(0, 0, 0, 0); }, Color4B::TRANSPARENT},
+        {"drawn, then cleared",
+         [&](RenderTexture& rt) {
+             rt.begin();
+             drawLayer(rt);
+             rt.end();
+             rt.clear(0, 0, 0, 0);
+         },
+         Color4B::TRANSPARENT},
+        {"cleared while drawing",
+         [&](RenderTexture& rt) {
+             rt.begin();
+             drawLayer(rt);
+             rt.clear(0, 0, 0, 0);
+             rt.end();
+         },
+         Color4B::TRANSPARENT},
+        {"drawn with a clear",
+         [&](RenderTexture& rt) {
+             rt.beginWithClear(0, 0, 0, 0);
+             drawLayer(rt);
+             rt.end();
+             rt.beginWithClear(0, 0, 0, 0);
+             rt.end();
+         },
+         Color4B::TRANSPARENT},
+        {"coloured, then cleared",
+         [](RenderTexture& rt) {
+             rt.clear(1, 0, 0, 1);
+             rt.clear(0, 0, 0, 0);
+         },
+         Color4B::TRANSPARENT},
+        {"cleared, then coloured",
+         [](RenderTexture& rt) {
+             rt.clear(0, 0, 0, 0);
+             rt.clear(0, 0, 1, 1);
+         },
+         {0, 0, 255, 255}},
+        {"pixels changed by hand, then cleared",
+         [](RenderTexture& rt) {
+             rt.getTexture()->mutableImage().fill({1, 2, 3, 4});
+             rt.getTexture()->markModified();
+             rt.clear(0, 0, 0, 0);
+         },
+         Color4B::TRANSPARENT},
+    };
+    for (const auto& step : steps) {
+        auto rt = RenderTexture::create(8, 6);
+        const uint64_t version = rt->getTexture()->version();
+        step.run(*rt);
+        EXPECT_TRUE(allPixels(*rt, step.expected)) << step.name;
+        if (std::string(step.name) != "new") {
+            EXPECT_GT(rt->getTexture()->version(), version) << step.name << ": a clear counts as a change";
+        }
+    }
+}
 
 } // namespace
