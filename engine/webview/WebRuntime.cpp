@@ -178,8 +178,23 @@ bool WebRuntime::loadModule() {
         error_ = "the browser engine module cannot be found: this program's own path is unknown";
         return false;
     }
-    // Never closed: GTK cannot be shut down.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never closed: GTK cannot be shut down. Lazy: the browser's libraries
+    // bind only the functions a page calls; the module's own are bound at
+    // once (-z now), so a module its libraries cannot serve fails here, with
+    // the reason. Deep binding: the browser's libraries find each other
+    // first instead of after the program's hundred, which halves the time of
+    // the open (the address sanitizer cannot follow it, so not there).
+    int mode = RTLD_LAZY | RTLD_LOCAL;
+#if !defined(__SANITIZE_ADDRESS__)
+    mode |= RTLD_DEEPBIND;
+#endif
+    const auto opening = std::chrono::steady_clock::now();
+    void* module = ::dlopen(path.c_str(), mode);
+    log(LogLevel::Debug, "web view: module " + path + " opened in " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - opening)
+                                                .count()) +
+                             " ms");
     if (!module) {
         const char* why = ::dlerror();
         error_ =
