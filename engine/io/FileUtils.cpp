@@ -138,12 +138,14 @@ bool FileUtils::createDirectory(const std::string& path) const {
 }
 
 bool FileUtils::removeDirectory(const std::string& path) const {
+    forgetWritableFolder(); // it may lie inside the tree
     std::error_code ec;
     fs::remove_all(path, ec);
     return !ec && !fs::exists(path, ec);
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
+    forgetWritableFolder(); // it may be the folder itself
     std::error_code ec;
     return fs::remove(path, ec) && !ec;
 }
@@ -163,13 +165,14 @@ std::string FileUtils::writablePath() const {
         if (dir.back() != '/') dir.push_back('/');
         writablePath_ = dir;
     }
-    createDirectory(writablePath_);
+    if (!writableMade_) writableMade_ = createDirectory(writablePath_);
     return writablePath_;
 }
 
 void FileUtils::setWritablePath(std::string path) {
     if (!path.empty() && path.back() != '/') path.push_back('/');
     writablePath_ = std::move(path);
+    forgetWritableFolder();
 }
 
 bool isSafeRelativePath(std::string_view name) {

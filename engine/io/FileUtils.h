@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,14 +44,20 @@ public:
     bool removeFile(const std::string& path) const;
 
     // Ends with '/'. Defaults to $VELMONT_DATA_DIR, else $XDG_DATA_HOME/velmont,
-    // else ~/.local/share/velmont; created on first use.
+    // else ~/.local/share/velmont; created on first use. Every picture look-up
+    // asks for it, so the folder is made sure of once and then trusted until
+    // a removal through this class, setWritablePath or forgetWritableFolder.
     std::string writablePath() const;
     void setWritablePath(std::string path);
+    // For deletions that do not go through this class: the next
+    // writablePath() makes sure the folder exists again.
+    void forgetWritableFolder() const { writableMade_ = false; }
 
 private:
     std::vector<std::string> searchPaths_;
     std::string resourceRoot_;
     mutable std::string writablePath_;
+    mutable std::atomic<bool> writableMade_{false};
 };
 
 // True when `name` is a relative path that stays inside its folder: not

@@ -85,6 +85,8 @@ void CacheClearFinishLayer::update(float) {
 void CacheClearFinishLayer::deleteContent() {
     deletionRan_ = true;
     const auto result = engine::ContainedTreeRemoval::remove(target_, dataFolder_);
+    // Picture look-ups trust that the data folder exists once made sure of.
+    engine::FileUtils::instance().forgetWritableFolder();
     // Pictures decoded from the deleted files must not be shown again from memory.
     engine::TextureCache::instance().removeAllTextures();
     if (result.ok()) return;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,4 +130,39 @@ TEST_F(FileUtilsTest, ResourceRootIsTriedAfterEverySearchPath) {
     fu.setResourceRoot("");
     EXPECT_EQ(fu.fullPathForFilename("z.txt"), "");
     fu.setResourceRoot(savedRoot);
+}
+
+// The data folder is made sure of once and then trusted; every way it can
+// go away makes the next writablePath() create it again.
+TEST_F(FileUtilsTest, WritableFolderComesBackAfterEveryRemoval) {
+    auto& fu = FileUtils::instance();
+    const std::string saved = fu.writablePath();
+    const fs::path data = dir_ / "data";
+    struct Case {
+        const char* name;
+        std::function<void()> remove;
+    };
+    const std::vector<Case> cases = {
+        {"removeDirectory of the folder", [&] { fu.removeDirectory(data.string()); }},
+        {"removeDirectory of a parent", [&] { fu.removeDirectory(dir_.string()); }},
+        {"removeFile of the empty folder", [&] { fu.removeFile(data.string()); }},
+        {"outside removal, then forgetWritableFolder",
+         [&] {
+             fs::remove_all(data);
+             fu.forgetWritableFolder();
+         }},
+        {"setWritablePath again", [&] {
+             fs::remove_all(data);
+             fu.setWritablePath(data.string());
+         }}};
+    for (const Case& c : cases) {
+        fu.setWritablePath(data.string());
+        EXPECT_EQ(fu.writablePath(), data.string() + "/") << c.name;
+        ASSERT_TRUE(fs::is_directory(data)) << c.name;
+        c.remove();
+        ASSERT_FALSE(fs::exists(data)) << c.name;
+        EXPECT_EQ(fu.writablePath(), data.string() + "/") << c.name;
+        EXPECT_TRUE(fs::is_directory(data)) << c.name;
+    }
+    fu.setWritablePath(saved);
 }

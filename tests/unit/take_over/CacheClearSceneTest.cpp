@@ -6,6 +6,7 @@
 
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
+#include "src/platform/PlatformUtil.h"
 #include "src/scenes/CacheClearFinishLayer.h"
 #include "src/scenes/CacheClearScene.h"
 
@@ -225,6 +226,23 @@ TEST_F(CacheClear, ALinkInsideTheCacheIsNotFollowed) {
     EXPECT_FALSE(dialog->deletionFailed());
     EXPECT_FALSE(fs::exists(fs::symlink_status(cache_)));
     EXPECT_TRUE(fs::exists(dir_ / "outside/keep.txt"));
+}
+
+// Look-ups trust the data folder once made sure of; after a clear they find
+// what the next content update puts back, as on a fresh start.
+TEST_F(CacheClear, PicturesPutBackAfterTheClearAreFound) {
+    const std::string cachePath = PlatformUtil::getCachePath();
+    auto scene = showIdle();
+    CacheClearFinishLayer* dialog = confirm(*scene);
+    ASSERT_TRUE(dialog);
+    host_->step(1);
+    ASSERT_TRUE(dialog->deletionRan());
+    ASSERT_FALSE(fs::exists(cache_));
+    EXPECT_EQ(PlatformUtil::getCachePath(), cachePath);
+    EXPECT_FALSE(engine::FileUtils::instance().isFileExist(cachePath + "images/menu/old.png"));
+    put(cache_ / "images/menu/old.png");
+    EXPECT_TRUE(
+        engine::FileUtils::instance().isFileExist(PlatformUtil::getCachePath() + "images/menu/old.png"));
 }
 
 } // namespace
