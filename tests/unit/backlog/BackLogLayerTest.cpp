@@ -9,6 +9,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/Label.h"
 #include "engine/render/NineSliceSprite.h"
+#include "engine/render/SoftwareRenderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -409,6 +411,130 @@ TEST_F(BackLogLayerTest, ShowsWhatTheInterpreterLogged) {
             << h;
     // The colour escape works in the backlog as in the window.
     EXPECT_EQ(backLog_->getLineController(0).cellColor[0][0], 3);
+}
+
+// The log drawn while it scrolls, against the same frame with the container
+// holding every line laid out at once (as the log drew before it laid out
+// only the lines near its view), pixel for pixel.
+class BackLogDrawingTest : public BackLogLayerTest {
+protected:
+    // 112 lines of different lengths, colours and character widths.
+    void fillVariedLog() {
+        game_.textLogCounter = 28;
+        const std::vector<std::string> words = {
+            "おはよう", "今日も", "Velmont", "「ええ、そうね」",
+            "%C3赤い",  "ＡＢＣ", "……",      "%C1long line of plain text!"};
+        for (int e = 0; e < 28; ++e)
+            for (int c = 0; c < 4; ++c) {
+                std::string text;
+                for (int w = 0; w <= (e * 4 + c) % 7; ++w)
+                    text += words[static_cast<size_t>(e + c + w) % words.size()];
+                game_.textLog[static_cast<size_t>(e)][static_cast<size_t>(c)] = sjis(text);
+            }
+    }
+    engine::Image draw() {
+        engine::Image image(750, 1334, {0, 0, 0, 255});
+        engine::SoftwareRenderer renderer(image);
+        engine::Director::instance().render(renderer);
+        return image;
+    }
+    // The frame as drawn, then with the container's labels replaced by a
+    // full layout of every shown line.
+    void expectSameAsFullLayout(const std::string& where) {
+        const engine::Image drawn = draw();
+        auto* container = backLog_->getScrollView()->getContainer();
+        container->removeAllChildren();
+        BackLogLayer::TextLog log;
+        for (int e = 0; e < BackLogLayer::kLogEntries; ++e)
+            log[static_cast<size_t>(e)] = game_.textLogEntry(e);
+        const auto shown = BackLogLayer::selectLines(log, game_.textLogCounter);
+        std::vector<std::unique_ptr<MsgCtrl>> full;
+        for (size_t h = 0; h < shown.size(); ++h) {
+            auto& line = *full.emplace_back(std::make_unique<MsgCtrl>());
+            line.setColor(0, {255, 85, 116, 255});
+            line.prepare(game_.uFlag, BackLogLayer::kCellsPerLine, 1, 0,
+                         BackLogLayer::kLineHeight * static_cast<int>(h) + BackLogLayer::kLineHeight, 1,
+                         container, BackLogLayer::kFontFile, BackLogLayer::kFontSize, 1.0f, 255);
+            line.regist(log[static_cast<size_t>(shown[h].entry)][static_cast<size_t>(shown[h].column)]);
+            line.cancel();
+            line.update(0);
+        }
+        const engine::Image reference = draw();
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.row(y)[x] != reference.row(y)[x];
+        EXPECT_EQ(differing, 0) << where;
+        for (auto& line : full)
+            line->forgetLabels();
+        // Closing lets the layer's own controllers go of labels no longer there.
+        backLog_->menuCloseCallback();
+        step(17);
+        ASSERT_FALSE(backLog_->isActive());
+    }
+    void drag(float dy, int frames) {
+        auto& d = engine::Director::instance().getEventDispatcher();
+        engine::Vec2 at{375, 700};
+        d.dispatchTouch(engine::EventDispatcher::TouchPhase::Began, 1, at);
+        for (int i = 0; i < frames; ++i) {
+            at.y += dy;
+            d.dispatchTouch(engine::EventDispatcher::TouchPhase::Moved, 1, at);
+            step();
+        }
+        d.dispatchTouch(engine::EventDispatcher::TouchPhase::Ended, 1, at);
+    }
+};
+
+TEST_F(BackLogDrawingTest, EveryScrollPositionDrawsAsTheFullLayout) {
+    fillVariedLog();
+    struct Case {
+        const char* name;
+        std::function<void(engine::ui::ScrollView&)> scroll;
+    };
+    const std::vector<Case> cases = {
+        {"bottom", [](engine::ui::ScrollView&) {}},
+        {"top", [](engine::ui::ScrollView& view) { view.scrollToTop(); }},
+        {"middle, between two lines",
+         [](engine::ui::ScrollView& view) {
+             view.setContentOffset({0, view.minContainerOffset().y / 2 + 13.5f});
+         }},
+        {"one line up",
+         [](engine::ui::ScrollView& view) {
+             view.setContentOffset({0, -28});
+         }},
+        {"top, then back to the bottom",
+         [](engine::ui::ScrollView& view) {
+             view.scrollToTop();
+             view.scrollToBottom();
+         }},
+        {"animated to the top, half way",
+         [this](engine::ui::ScrollView& view) {
+             view.scrollToTop(true);
+             step(6);
+         }},
+    };
+    for (const Case& c : cases) {
+        openFully();
+        c.scroll(*backLog_->getScrollView());
+        step();
+        expectSameAsFullLayout(c.name);
+    }
+}
+
+TEST_F(BackLogDrawingTest, AFlungLogDrawsAsTheFullLayoutWhileItGlidesAndWhenItStops) {
+    fillVariedLog();
+    for (int frames : {1, 4, 12, 40, 200}) {
+        openFully();
+        drag(-70, 4); // down: older lines come in from the top
+        step(frames);
+        expectSameAsFullLayout("flung up, frame " + std::to_string(frames));
+        openFully();
+        backLog_->getScrollView()->scrollToTop();
+        step();
+        drag(70, 3);
+        step(frames);
+        expectSameAsFullLayout("from the top, flung down, frame " + std::to_string(frames));
+    }
 }
 
 } // namespace
