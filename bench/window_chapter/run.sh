@@ -7,7 +7,10 @@
 # core, peak resident memory, time from process start to the first frame on
 # screen, and frames ticked / presented (an unchanged frame is not) / dropped.
 #
-#   bench/window_chapter/run.sh [BUILD_DIR] [--frames N] [--renderer software|gl] [--start RUNS]
+#   bench/window_chapter/run.sh [BUILD_DIR] [--frames N] [--renderer software|gl] [--start RUNS] [--core N]
+#
+# --core N pins the program to core N instead of the last one (two
+# benchmarks on one core disturb each other).
 #
 # With --start RUNS it measures the program's own start instead: RUNS times
 # per renderer, `velmont --chapter 2 --title 1 --frames 300` (which links the
@@ -25,12 +28,14 @@ root="$(cd "$here/../.." && pwd)"
 build="$root/build-perf"
 frames=""
 starts=0
+core=""
 renderers=(software gl)
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --frames) frames="$2"; shift 2 ;;
     --renderer) renderers=("$2"); shift 2 ;;
     --start) starts="$2"; shift 2 ;;
+    --core) core="$2"; shift 2 ;;
     -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) build="$(cd "$1" && pwd)"; shift ;;
     esac
@@ -65,8 +70,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# The last core: the least likely to share with the build.
-core=$(($(nproc) - 1))
+# The last core unless told: the least likely to share with the build.
+[[ -n "$core" ]] || core=$(($(nproc) - 1))
 
 run_one() {
     local renderer="$1"

@@ -87,6 +87,12 @@ void SoftwareRenderer::fillRow(uint32_t* dst, int count, uint32_t color, BlendFu
         return;
     }
     case BlendKind::Generic:
+        // An opaque colour without blending (a clear redrawn in a part of
+        // the frame) replaces every pixel.
+        if (blend == BlendFunc::DISABLE && (color >> 24) == 255 && coverage >= 255) {
+            std::fill(dst, dst + count, color);
+            return;
+        }
         for (int i = 0; i < count; ++i)
             dst[i] = pixel::lerp(dst[i], pixel::blendGeneric(color, dst[i], blend), coverage);
         return;

@@ -380,6 +380,35 @@ TEST(SoftwareFastPath, ModulatedCopyAtTheOwnSizeEqualsModulatingEachPixel) {
     }
 }
 
+// Fills without blending and opaque ones are written as the colour: what
+// the blend function gives for every pixel.
+TEST(SoftwareFastPath, FillsEqualTheBlendFunctionForEveryPixel) {
+    for (BlendFunc blend :
+         {BlendFunc::DISABLE, BlendFunc::ALPHA_NON_PREMULTIPLIED, BlendFunc::ALPHA_PREMULTIPLIED}) {
+        for (Color4B color : {Color4B{10, 20, 30, 255}, Color4B{10, 20, 30, 254}, Color4B{0, 0, 0, 0}}) {
+            Image target = background(13, 7, 3);
+            Image expected = target;
+            SoftwareRenderer renderer(target);
+            renderer.fillRect({2, 1}, {11, 6}, color, blend);
+            renderer.finish();
+            const uint32_t packed = packColor(color);
+            for (int y = 1; y < 6; ++y) {
+                for (int x = 2; x < 11; ++x) {
+                    uint32_t& d = expected.row(y)[x];
+                    if (blend == BlendFunc::DISABLE)
+                        d = pixel::blendGeneric(packed, d, blend);
+                    else if (blend == BlendFunc::ALPHA_NON_PREMULTIPLIED)
+                        d = pixel::over(packed, d);
+                    else
+                        d = pixel::overPremultiplied(packed, d);
+                }
+            }
+            EXPECT_TRUE(samePixels(target, expected))
+                << int(blend.src) << "/" << int(blend.dst) << " alpha " << int(color.a);
+        }
+    }
+}
+
 // Drawing commands, each a call on the renderer.
 using Command = std::function<void(SoftwareRenderer&)>;
 
