@@ -15,6 +15,7 @@
 #include "src/ui/ScrollBarView.h"
 
 #include <algorithm>
+#include <cmath>
 
 static_assert(BackLogLayer::kLogEntries == AdvGame::kTextLogSize &&
               BackLogLayer::kLogColumns == AdvGame::kTextLogColumns);
@@ -131,11 +132,12 @@ void BackLogLayer::show(AdvGame* game) {
     lineCount_ = 0;
     game_ = game;
 
-    TextLog log;
     for (int e = 0; e < kLogEntries; ++e)
-        log[static_cast<size_t>(e)] = game->textLogEntry(e);
-    const std::vector<LogLine> shown = selectLines(log, game->textLogCounter);
-    lineCount_ = static_cast<int>(shown.size());
+        log_[static_cast<size_t>(e)] = game->textLogEntry(e);
+    shown_ = selectLines(log_, game->textLogCounter);
+    lineCount_ = static_cast<int>(shown_.size());
+    laidOut_.assign(shown_.size(), false);
+    laidOutCount_ = 0;
 
     const engine::Size visible = engine::Director::instance().getVisibleSize();
     const float containerHeight = std::max(kViewHeight, static_cast<float>(lineCount_ * kLineHeight));
@@ -149,7 +151,7 @@ void BackLogLayer::show(AdvGame* game) {
     scrollView_->setDelegate(this);
     addChild(scrollView_, kViewDepth);
     scrollView_->setContentOffset({0, 0}); // the bottom: the newest line
-    layOutLines(shown, log);
+    layOutNearView();
 
     base_ = engine::Sprite::create(kBasePicture);
     if (!base_) base_ = engine::Sprite::create(); // the log stays readable without its frame
@@ -175,19 +177,52 @@ const MsgCtrl& BackLogLayer::getLineController(int index) const {
     return h < lines_.size() ? *lines_[h] : unused;
 }
 
-void BackLogLayer::layOutLines(const std::vector<LogLine>& shown, const TextLog& log) {
-    const size_t needed = std::min(shown.size(), static_cast<size_t>(kControllerCount));
-    while (lines_.size() < needed)
-        lines_.push_back(std::make_unique<MsgCtrl>());
-    for (size_t h = 0; h < shown.size(); ++h) {
-        MsgCtrl& line = *lines_[h % kControllerCount];
-        line.setColor(0, kLineColor);
-        line.prepare(game_->uFlag, kCellsPerLine, 1, 0, kLineHeight * static_cast<int>(h) + kLineHeight,
-                     kLineDepth, container_.get(), kFontFile, kFontSize, 1.0f, 255);
-        line.regist(log[static_cast<size_t>(shown[h].entry)][static_cast<size_t>(shown[h].column)]);
-        line.cancel();
-        line.update(0);
+bool BackLogLayer::isLineLaidOut(int index) const {
+    const auto h = static_cast<size_t>(index);
+    return h < laidOut_.size() && laidOut_[h];
+}
+
+// Line h sits at container height kLineHeight * (h + 1); the view shows the
+// container from -offset.y up by kViewHeight.
+void BackLogLayer::layOutNearView() {
+    if (!scrollView_ || shown_.empty()) return;
+    const float bottom = -scrollView_->getContentOffset().y;
+    const int first = std::max(0, static_cast<int>(std::floor(bottom / kLineHeight)) - kLayOutMargin);
+    const int last = std::min(
+        lineCount_ - 1, static_cast<int>(std::ceil((bottom + kViewHeight) / kLineHeight)) + kLayOutMargin);
+    for (int h = first; h <= last; ++h)
+        if (!laidOut_[static_cast<size_t>(h)]) layOutLine(h);
+    // Farthest first: the lowest and the highest lines outside the range.
+    int low = 0;
+    int high = lineCount_ - 1;
+    while (laidOutCount_ > kMaxLaidOutLines && (low < first || high > last)) {
+        const bool takeLow = low < first && (high <= last || first - low >= high - last);
+        const int h = takeLow ? low++ : high--;
+        if (laidOut_[static_cast<size_t>(h)]) letGoOfLine(h);
     }
+}
+
+void BackLogLayer::layOutLine(int index) {
+    const auto h = static_cast<size_t>(index);
+    while (lines_.size() <= h)
+        lines_.push_back(std::make_unique<MsgCtrl>());
+    MsgCtrl& line = *lines_[h];
+    line.setColor(0, kLineColor);
+    line.prepare(game_->uFlag, kCellsPerLine, 1, 0, kLineHeight * index + kLineHeight, kLineDepth,
+                 container_.get(), kFontFile, kFontSize, 1.0f, 255);
+    line.regist(log_[static_cast<size_t>(shown_[h].entry)][static_cast<size_t>(shown_[h].column)]);
+    line.cancel();
+    line.update(0);
+    laidOut_[h] = true;
+    ++laidOutCount_;
+}
+
+void BackLogLayer::letGoOfLine(int index) {
+    const auto h = static_cast<size_t>(index);
+    // Takes its labels off the container.
+    lines_[h]->prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr, kFontFile, kFontSize, 1.0f, 255);
+    laidOut_[h] = false;
+    --laidOutCount_;
 }
 
 bool BackLogLayer::advance() {
@@ -242,12 +277,15 @@ void BackLogLayer::finishClosing() {
     scrollBar_.reset();
     // The labels go with the container; the controllers let go of them
     // without taking each off it.
-    const size_t used = std::min(static_cast<size_t>(std::max(lineCount_, 0)), lines_.size());
-    for (size_t h = 0; h < used; ++h) {
+    for (size_t h = 0; h < laidOut_.size(); ++h) {
+        if (!laidOut_[h]) continue;
         lines_[h]->forgetLabels();
         lines_[h]->prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr, kFontFile, kFontSize, 1.0f,
                            255);
     }
+    laidOut_.clear();
+    laidOutCount_ = 0;
+    shown_.clear();
     scrollView_.reset();
     container_.reset();
     base_.reset();
@@ -256,5 +294,6 @@ void BackLogLayer::finishClosing() {
 }
 
 void BackLogLayer::scrollViewDidScroll(engine::ui::ScrollView*) {
+    layOutNearView();
     if (scrollBar_) scrollBar_->refresh();
 }

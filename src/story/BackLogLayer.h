@@ -83,9 +83,18 @@ public:
     ScrollBarView* getScrollBar() const { return scrollBar_.get(); }
     engine::ui::Button* getCloseButton() const { return closeButton_.get(); }
     engine::Node* getCloseMenu() const { return closeMenu_.get(); }
-    // The controller of displayed line `index`; one that never laid out a
-    // line has no labels.
+    // The controller of displayed line `index`; a line is laid out only
+    // while it is in or near the view, and one that is not has no labels.
     const MsgCtrl& getLineController(int index) const;
+    bool isLineLaidOut(int index) const;
+    int getLaidOutLineCount() const { return laidOutCount_; }
+    // Lines laid out at one time at most; past it the lines farthest from
+    // the view are let go (three views' worth: scrolling back and forth
+    // between two places lays out nothing again).
+    static constexpr int kMaxLaidOutLines = 72;
+    // Lines laid out beyond each edge of the view, so that a line is ready
+    // before it scrolls in.
+    static constexpr int kLayOutMargin = 2;
 
 private:
     void buildCloseMenu();
@@ -93,7 +102,9 @@ private:
     bool advance();
     void finishOpening();
     void finishClosing();
-    void layOutLines(const std::vector<LogLine>& shown, const TextLog& log);
+    void layOutNearView();
+    void layOutLine(int index);
+    void letGoOfLine(int index);
 
     int state_ = STATE_IDLE;
     float progress_ = 0;
@@ -112,4 +123,9 @@ private:
     // Made as openings need them (a stage makes a backlog it may never
     // open), kept for the next opening.
     std::vector<std::unique_ptr<MsgCtrl>> lines_;
+    // The opening's log and its shown lines, laid out as they come near.
+    TextLog log_;
+    std::vector<LogLine> shown_;
+    std::vector<bool> laidOut_;
+    int laidOutCount_ = 0;
 };

@@ -269,13 +269,17 @@ TEST_F(BackLogLayerTest, ClosingFreesEveryLabelOfTheLines) {
         entry = {"a", "b", "c", "d"};
     openFully();
     ASSERT_EQ(backLog_->getLineCount(), BackLogLayer::kControllerCount);
+    // The top too: lines laid out in both places.
+    backLog_->getScrollView()->scrollToTop();
+    ASSERT_TRUE(backLog_->isLineLaidOut(0));
+    ASSERT_TRUE(backLog_->isLineLaidOut(BackLogLayer::kControllerCount - 1));
     std::vector<std::weak_ptr<engine::Label>> labels;
     for (int h = 0; h < backLog_->getLineCount(); ++h) {
         for (int cell = 0; cell < BackLogLayer::kCellsPerLine; ++cell)
             if (auto label = backLog_->getLineController(h).sharedLabel(0, cell)) labels.push_back(label);
     }
-    // One label for the one character of each line.
-    ASSERT_EQ(labels.size(), static_cast<size_t>(BackLogLayer::kControllerCount));
+    // One label for the one character of each laid-out line.
+    ASSERT_EQ(labels.size(), static_cast<size_t>(backLog_->getLaidOutLineCount()));
     backLog_->menuCloseCallback();
     step(17);
     ASSERT_FALSE(backLog_->isActive());
@@ -286,6 +290,49 @@ TEST_F(BackLogLayerTest, ClosingFreesEveryLabelOfTheLines) {
     // And the next opening builds them anew.
     openFully();
     EXPECT_EQ(backLog_->getLineController(0).visibleText(0), "d");
+}
+
+// Only the lines in or near the view have labels; scrolling lays out the
+// few lines that come near and lets go of the farthest past a limit.
+TEST_F(BackLogLayerTest, LinesAreLaidOutOnlyNearTheView) {
+    game_.textLogCounter = 28;
+    for (int e = 0; e < 28; ++e)
+        for (int c = 0; c < 4; ++c)
+            game_.textLog[static_cast<size_t>(e)][static_cast<size_t>(c)] =
+                "e" + std::to_string(e) + "c" + std::to_string(c);
+    openFully();
+    const int count = backLog_->getLineCount();
+    ASSERT_EQ(count, 112);
+    const int nearView = 672 / 28 + 1 + 2 * BackLogLayer::kLayOutMargin;
+    EXPECT_EQ(backLog_->getLaidOutLineCount(), nearView - BackLogLayer::kLayOutMargin);
+    for (int h = 0; h < count; ++h)
+        EXPECT_EQ(backLog_->isLineLaidOut(h), h < nearView - BackLogLayer::kLayOutMargin) << h;
+    const std::weak_ptr<engine::Label> newest = backLog_->getLineController(0).sharedLabel(0, 0);
+    ASSERT_FALSE(newest.expired());
+
+    // Up a line at a time: at most one line more per step, never past the limit.
+    auto* view = backLog_->getScrollView();
+    int previous = backLog_->getLaidOutLineCount();
+    int most = previous;
+    for (float y = -14; y >= view->minContainerOffset().y; y -= 14) {
+        view->setContentOffset({0, y});
+        const int now = backLog_->getLaidOutLineCount();
+        EXPECT_LE(now - previous, 1) << y;
+        most = std::max(most, now);
+        previous = now;
+    }
+    view->scrollToTop();
+    EXPECT_EQ(most, BackLogLayer::kMaxLaidOutLines);
+    // The newest lines went first; the oldest show.
+    EXPECT_TRUE(newest.expired());
+    EXPECT_FALSE(backLog_->isLineLaidOut(0));
+    EXPECT_EQ(backLog_->getLineController(count - 1).visibleText(0), "e0c0");
+    // Back at the bottom they are laid out again with their text.
+    view->scrollToBottom();
+    EXPECT_LE(backLog_->getLaidOutLineCount(), BackLogLayer::kMaxLaidOutLines);
+    EXPECT_EQ(backLog_->getLineController(0).visibleText(0), "e27c3");
+    EXPECT_EQ(backLog_->getLineController(5).visibleText(0), "e26c2");
+    EXPECT_EQ(backLog_->getLineController(5).originY, 6 * 28);
 }
 
 TEST_F(BackLogLayerTest, ShowWhileActiveDoesNothing) {
@@ -506,6 +553,19 @@ TEST_F(BackLogDrawingTest, EveryScrollPositionDrawsAsTheFullLayout) {
          [](engine::ui::ScrollView& view) {
              view.scrollToTop();
              view.scrollToBottom();
+         }},
+        {"up a line at a time past the laid-out limit, then to the bottom",
+         [](engine::ui::ScrollView& view) {
+             for (float y = 0; y >= view.minContainerOffset().y; y -= 28)
+                 view.setContentOffset({0, y});
+             view.scrollToBottom();
+         }},
+        {"to the top a line at a time, then back down to the middle",
+         [](engine::ui::ScrollView& view) {
+             for (float y = 0; y >= view.minContainerOffset().y; y -= 28)
+                 view.setContentOffset({0, y});
+             for (float y = view.minContainerOffset().y; y <= view.minContainerOffset().y / 2; y += 28)
+                 view.setContentOffset({0, y});
          }},
         {"animated to the top, half way",
          [this](engine::ui::ScrollView& view) {
