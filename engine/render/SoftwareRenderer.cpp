@@ -249,9 +249,13 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
             return;
         }
     }
-    flushClear();
     Box box = coveredPixels(topLeft, bottomRight);
     if (box.empty()) return;
+    // Filtered opaque texels are opaque: every pixel of the box is replaced.
+    if (plain && kind == BlendKind::Over && texture.isOpaque())
+        replacePixels(box);
+    else
+        flushClear();
     resampleRows(image, sampling, box, [&](int y, const uint32_t* row) {
         const uint32_t* src = row;
         int n = box.x1 - box.x0;

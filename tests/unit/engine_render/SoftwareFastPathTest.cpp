@@ -455,6 +455,12 @@ Command draw(const std::shared_ptr<Texture>& texture, Vec2 at, Color4B modulate 
                       BlendFunc::ALPHA_NON_PREMULTIPLIED, true);
     };
 }
+Command drawScaled(const std::shared_ptr<Texture>& texture, Vec2 topLeft, Vec2 bottomRight) {
+    return [=](SoftwareRenderer& r) {
+        r.drawTexture(*texture, Rect({0, 0}, texture->getContentSize()), topLeft, bottomRight,
+                      {255, 255, 255, 255}, BlendFunc::ALPHA_NON_PREMULTIPLIED, true);
+    };
+}
 Command clipTo(Vec2 a, Vec2 b) {
     return [=](SoftwareRenderer& r) { r.pushClip(a, b); };
 }
@@ -478,6 +484,18 @@ INSTANTIATE_TEST_SUITE_P(Frames, WaitingFillTable,
                              Sequence{"backdrop then a full picture",
                                       {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
                                        draw(opaque(23, 17), {0, 0})}},
+                             Sequence{"backdrop then a full picture halved",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       drawScaled(opaque(46, 34), {0, 0}, {23, 17})}},
+                             Sequence{"backdrop then a full picture scaled at a fraction",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       drawScaled(opaque(30, 20), {-0.3f, 0}, {23, 17.4f})}},
+                             Sequence{"backdrop then a scaled picture short of an edge",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       drawScaled(opaque(30, 20), {0.7f, 0}, {23, 17})}},
+                             Sequence{"backdrop then a full scaled picture with holes",
+                                      {clearTo(kBackdrop), fill({0, 0}, {23, 17}, kRed),
+                                       drawScaled(picture(46, 34, 8), {0, 0}, {23, 17})}},
                              Sequence{"backdrop larger than the target",
                                       {clearTo(kBackdrop), fill({-5, -5}, {40, 40}, kRed)}},
                              Sequence{"backdrop then a smaller picture",
