@@ -213,14 +213,16 @@ void ChrCtrl::setImage(int character, int newSlot, int t) {
 }
 
 // Recomposes the shown character at once; the appearing or leaving change
-// goes on untouched. A slot without a character has nothing to recompose.
+// goes on untouched. A slot without a character has nothing to recompose, and
+// the face it shows already gives the same picture again.
 void ChrCtrl::setExpression(int expression) {
+    const bool sameFace = expression == expressionNumber && composed && composed->getParent() == layer;
     expressionNumber = expression;
     if (characterNumber <= 0) return;
     const std::string overlay = expression == 1
                                     ? engine::FileUtils::instance().fullPathForFilename(kBaseOverlay)
                                     : contentPath(characterNumber, expression);
-    if (!layer) return;
+    if (!layer || sameFace) return;
     expressionSprite = standingSprite(overlay);
     if (!expressionSprite)
         engine::logError("character " + std::to_string(characterNumber) + ": no picture for expression " +

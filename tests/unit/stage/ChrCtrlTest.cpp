@@ -134,6 +134,27 @@ TEST_F(ChrCtrlTest, ExpressionsAreLaidOverTheBodyAndRecomposedAtOnce) {
     EXPECT_EQ(slot(1).state, ChrCtrl::STATE_IDLE);
 }
 
+TEST_F(ChrCtrlTest, TheFaceAlreadyShownIsNotComposedAgain) {
+    slot(1).setImage(1, 1, 0);
+    slot(1).setExpression(2);
+    engine::RenderTexture* composed = slot(1).composedPicture();
+    ASSERT_NE(composed, nullptr);
+    const uint64_t version = composed->getTexture()->version();
+    const float face = kBaseLine + 550;
+    slot(1).setExpression(2);
+    EXPECT_EQ(slot(1).composedPicture(), composed);
+    EXPECT_EQ(composed->getTexture()->version(), version) << "the same face again draws nothing";
+    EXPECT_TRUE(closeTo(pixel(375, face), kBlue));
+    slot(1).setExpression(1);
+    EXPECT_TRUE(closeTo(pixel(375, face), kRed)) << "another face is composed";
+    // Shown again after leaving, the same face is composed into the new picture.
+    slot(1).setExpression(2);
+    slot(1).clearImage(0, false);
+    slot(1).setImage(1, 1, 0);
+    slot(1).setExpression(2);
+    EXPECT_TRUE(closeTo(pixel(375, face), kBlue));
+}
+
 TEST_F(ChrCtrlTest, AnExpressionOnAnEmptySlotDrawsNothing) {
     slot(1).setExpression(2);
     EXPECT_EQ(slot(1).composedPicture(), nullptr);
