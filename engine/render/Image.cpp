@@ -4,7 +4,11 @@
 #include <SDL_image.h>
 #include <png.h>
 
+#include <sys/mman.h>
+
+#include <csetjmp>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -12,6 +16,43 @@
 #include "engine/render/ImageFromSurface.h"
 
 namespace engine {
+
+namespace detail {
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapPixels = false; // the address sanitizer checks heap buffers only
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMapPixels = false;
+#else
+constexpr bool kMapPixels = true;
+#endif
+#else
+constexpr bool kMapPixels = true;
+#endif
+
+bool mapped(size_t bytes) {
+    return kMapPixels && bytes >= Image::kMappedPixelBytes;
+}
+} // namespace
+
+void* allocatePixels(size_t bytes) {
+    if (!mapped(bytes)) return ::operator new(bytes);
+    void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels == MAP_FAILED) throw std::bad_alloc();
+    return pixels;
+}
+
+void freePixels(void* pixels, size_t bytes) noexcept {
+    if (!pixels) return;
+    if (mapped(bytes))
+        ::munmap(pixels, bytes);
+    else
+        ::operator delete(pixels);
+}
+
+} // namespace detail
 
 namespace {
 
@@ -42,6 +83,88 @@ std::optional<std::pair<uint32_t, uint32_t>> jpegFrameSize(const std::vector<uin
         at += length;
     }
     return std::nullopt;
+}
+
+// Reads a PNG of 8-bit RGB or RGBA straight into the picture's own buffer
+// (the content's pictures are such), with no decoded copy in between.
+// Nothing when the file is of another kind (palette, grey, 16 bits,
+// transparency chunk): the general decoder reads those. `failed` says the
+// file is of this kind but broken.
+struct PngRead {
+    std::vector<uint8_t> const* bytes;
+    size_t at = 8;
+};
+
+void readPngBytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (length > read->bytes->size() - read->at) png_error(png, "file cut short");
+    std::memcpy(out, read->bytes->data() + read->at, length);
+    read->at += length;
+}
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+    if (why) *why = message;
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by a long jump: each step jumps back into a frame of
+// its own that holds nothing to destroy.
+bool readPngInfo(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    return true;
+}
+
+bool readPngRows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    png_read_image(png, rows);
+    return true;
+}
+
+std::optional<Image> decodePlainPng(const std::vector<uint8_t>& bytes, std::string& error, bool& failed) {
+    failed = false;
+    std::string why;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &why, pngError, pngWarning);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return std::nullopt;
+    }
+    struct Release {
+        png_structp& png;
+        png_infop& info;
+        ~Release() { png_destroy_read_struct(&png, &info, nullptr); }
+    } release{png, info};
+    PngRead read{&bytes};
+    png_set_read_fn(png, &read, readPngBytes);
+    png_set_sig_bytes(png, 8);
+    auto broken = [&]() -> std::optional<Image> {
+        failed = true;
+        error = why.empty() ? "not a picture that can be read" : why;
+        return std::nullopt;
+    };
+    if (!readPngInfo(png, info)) return broken();
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    const bool plain = depth == 8 && (type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGBA) &&
+                       !png_get_valid(png, info, PNG_INFO_tRNS) && width > 0 && height > 0 &&
+                       width <= Image::kMaxSide && height <= Image::kMaxSide;
+    if (!plain) return std::nullopt;
+    if (type == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    Image image(static_cast<int>(width), static_cast<int>(height));
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
+    if (!readPngRows(png, info, rows.data())) return broken();
+    return image;
 }
 
 } // namespace
@@ -85,6 +208,10 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
                    static_cast<uint32_t>(bytes[at + 2]) << 8 | static_cast<uint32_t>(bytes[at + 3]);
         };
         if (be32(16) > kMaxSide || be32(20) > kMaxSide) return fail("picture too large");
+        std::string why;
+        bool failed = false;
+        if (auto plain = decodePlainPng(bytes, why, failed)) return plain;
+        if (failed) return fail(std::move(why));
     }
     if (isJpeg) {
         // A few hundred bytes may declare 65535 x 65535 pixels; the decoder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,24 @@
 
 namespace engine {
 
+namespace detail {
+// Pixel buffers of pictures. A large one gets mapped pages of its own, so
+// that freeing a picture gives its memory back to the system at once; on the
+// heap it would stay with the process, held by the arena of whichever thread
+// decoded it and fragmented by what was allocated after it.
+void* allocatePixels(size_t bytes);
+void freePixels(void* pixels, size_t bytes) noexcept;
+
+template <class T> struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U> PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(allocatePixels(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { freePixels(p, n * sizeof(T)); }
+    friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+} // namespace detail
+
 // A picture in memory: rows from the top, pixels as R, G, B, A bytes
 // (a uint32_t holds R in its lowest byte), straight alpha unless the owner
 // says otherwise.
@@ -16,6 +35,8 @@ class Image {
 public:
     // Pictures wider or taller than this are refused.
     static constexpr uint32_t kMaxSide = 8192;
+    // Pixel buffers of at least this many bytes are mapped pages of their own.
+    static constexpr size_t kMappedPixelBytes = 256u << 10;
 
     Image() = default;
     Image(int width, int height, Color4B fill = Color4B::TRANSPARENT);
@@ -52,7 +73,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> pixels_;
+    std::vector<uint32_t, detail::PixelAllocator<uint32_t>> pixels_;
 };
 
 constexpr uint32_t packColor(Color4B c) {

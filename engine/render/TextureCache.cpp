@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
@@ -119,10 +118,14 @@ bool TextureCache::preloadInBackground(const std::string& name) {
             ~Release() { Image::releaseThreadState(); }
         } release;
         // The bytes are read here too: the file is named by its full path.
-        std::ifstream in(full, std::ios::binary);
+        std::ifstream in(full, std::ios::binary | std::ios::ate);
         if (!in) return std::nullopt;
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+        const std::streamoff length = in.tellg();
+        if (length <= 0) return std::nullopt;
+        // Read at its size, not grown a byte at a time into twice that.
+        std::vector<uint8_t> bytes(static_cast<size_t>(length));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return std::nullopt;
         return Image::decode(bytes);
     });
     return true;
@@ -188,6 +191,11 @@ void TextureCache::setByteLimit(size_t bytes) {
     trim();
 }
 
+void TextureCache::setBudget(size_t bytes) {
+    budget_ = bytes;
+    trim();
+}
+
 size_t TextureCache::unusedBytes() const {
     size_t total = 0;
     for (const auto& [key, entry] : textures_)
@@ -195,10 +203,22 @@ size_t TextureCache::unusedBytes() const {
     return total;
 }
 
+size_t TextureCache::shownBytes() const {
+    size_t total = 0;
+    for (const auto& [key, entry] : textures_)
+        if (entry.fromFile && !unused(entry.texture)) total += bytesOf(*entry.texture);
+    return total;
+}
+
 void TextureCache::trim(const Entry* added) {
     size_t total = unusedBytes();
-    if (added && added->texture.use_count() == 2) total += bytesOf(*added->texture);
-    while (total > byteLimit_) {
+    size_t shown = shownBytes();
+    if (added && added->texture.use_count() == 2) {
+        total += bytesOf(*added->texture);
+        shown -= bytesOf(*added->texture);
+    }
+    const size_t limit = std::min(byteLimit_, budget_ > shown ? budget_ - shown : 0);
+    while (total > limit) {
         auto oldest = textures_.end();
         for (auto it = textures_.begin(); it != textures_.end(); ++it) {
             const Entry& e = it->second;

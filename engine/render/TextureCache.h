@@ -14,8 +14,9 @@ namespace engine {
 
 // Pictures decoded from files, keyed by full path, so a picture is decoded
 // once however many sprites show it and however often a script shows it
-// again. Pictures nobody else holds stay cached up to a byte limit, least
-// recently used dropped first; a picture a node shows is never dropped from
+// again. Pictures nobody else holds stay cached up to a byte limit, and
+// while they and the pictures shown fit a budget, least recently used
+// dropped first; a picture a node shows is never dropped from
 // under it (the node holds it). A file that changed on disk (another size or
 // modification time: a content update) is decoded again on its next use.
 class TextureCache {
@@ -52,12 +53,24 @@ public:
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
 
-    // Bytes of decoded pictures kept although nobody else holds them.
-    static constexpr size_t kDefaultByteLimit = 12u << 20;
+    // Bytes of decoded pictures kept although nobody else holds them: a
+    // background and a character body or two (the pictures a page shows
+    // next, decoded during its wait), at a few more decodes than a larger
+    // cache (docs/performance.md).
+    static constexpr size_t kDefaultByteLimit = 8u << 20;
     void setByteLimit(size_t bytes);
     size_t byteLimit() const { return byteLimit_; }
     // Bytes of the cached pictures that nobody else holds now.
     size_t unusedBytes() const;
+    // Pictures nobody shows are also kept only while they and the pictures
+    // shown stay within this many bytes: when many are on screen at once (a
+    // change of background over two characters), the cached ones go first.
+    // It lowers the window's peak by the cache's size at the same decodes.
+    static constexpr size_t kDefaultBudget = 16u << 20;
+    void setBudget(size_t bytes);
+    size_t budget() const { return budget_; }
+    // Bytes of the file pictures that nodes hold now.
+    size_t shownBytes() const;
     // Decodes of files started so far, here or in the background (for tests
     // and benchmarks).
     uint64_t decodeCount() const { return decodes_; }
@@ -82,13 +95,14 @@ private:
     // The background decode of `full`, if it is of the file as it is now.
     TexturePtr takeDecoded(const std::string& full, int64_t size, int64_t modified);
     // Drops unused file pictures, least recently used first, down to the
-    // limit; `added` (just decoded, held by the caller alone) counts as unused
-    // but is kept.
+    // limit or what the shown ones leave of the budget; `added` (just
+    // decoded, held by the caller alone) counts as unused but is kept.
     void trim(const Entry* added = nullptr);
 
     std::unordered_map<std::string, Entry> textures_;
     std::unordered_map<std::string, Decoding> decoding_;
     size_t byteLimit_ = kDefaultByteLimit;
+    size_t budget_ = kDefaultBudget;
     uint64_t clock_ = 0;
     uint64_t decodes_ = 0;
 };

@@ -110,6 +110,9 @@ void PicturePrefetch::start(std::vector<std::string> paths) {
 bool PicturePrefetch::step() {
     auto& textures = engine::TextureCache::instance();
     textures.adoptDecoded();
+    // One decode at a time: side by side, each would hold its file and its
+    // decoder's buffers at once, for no gain on a single core.
+    if (textures.decodingCount() > 0) return next_ < paths_.size();
     auto& files = engine::FileUtils::instance();
     while (next_ < paths_.size()) {
         const std::string& path = paths_[next_++];

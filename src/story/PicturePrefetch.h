@@ -8,8 +8,8 @@
 
 // Reads ahead of a script that waits on a page: the pictures its next
 // instructions will show are decoded during the wait on a worker thread
-// (one started per frame), so the frame that shows them later finds them
-// decoded.
+// (one at a time, the next started in the frame after the last ended), so
+// the frame that shows them later finds them decoded.
 class PicturePrefetch {
 public:
     struct Wanted {

@@ -90,6 +90,7 @@ protected:
     }
     void TearDown() override {
         TextureCache::instance().setByteLimit(TextureCache::kDefaultByteLimit);
+        TextureCache::instance().setBudget(TextureCache::kDefaultBudget);
         TextureCacheTest::TearDown();
     }
     void write(const std::string& name, Color4B color, int side = 64) {
@@ -142,6 +143,49 @@ TEST_F(PictureCacheTest, PictureInUseIsNeverFreedUnderANode) {
     again.reset();
     cache.releaseTexture(key("p0.png"));
     EXPECT_FALSE(cache.getTextureForKey(key("p0.png"))) << "released and over the limit";
+}
+
+TEST_F(PictureCacheTest, ShownPicturesLeaveTheRestOfTheBudgetToUnusedOnes) {
+    auto& cache = TextureCache::instance();
+    cache.setByteLimit(4 * kPictureBytes);
+    cache.setBudget(4 * kPictureBytes);
+    auto first = Sprite::create("p0.png");
+    auto second = Sprite::create("p1.png");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(cache.shownBytes(), 2 * kPictureBytes);
+    for (int i = 2; i < 5; ++i) {
+        ASSERT_TRUE(cache.preload("p" + std::to_string(i) + ".png"));
+        EXPECT_LE(cache.unusedBytes() + cache.shownBytes(), cache.budget()) << i;
+    }
+    EXPECT_EQ(cache.unusedBytes(), 2 * kPictureBytes);
+    EXPECT_FALSE(cache.getTextureForKey(key("p2.png"))) << "the least recently used went first";
+
+    // More shown than the budget: the shown ones stay, nothing else is kept.
+    auto third = Sprite::create("p2.png");
+    auto fourth = Sprite::create("p3.png");
+    auto fifth = Sprite::create("p4.png");
+    ASSERT_TRUE(third && fourth && fifth);
+    cache.releaseTexture(key("p4.png")); // still held by its sprite
+    EXPECT_EQ(cache.shownBytes(), 5 * kPictureBytes);
+    EXPECT_EQ(cache.unusedBytes(), 0u);
+    for (const auto* sprite : {first.get(), second.get(), third.get(), fourth.get(), fifth.get()})
+        EXPECT_EQ(cache.getTextureForKey(sprite->getTexture()->getPath()), sprite->getTexture());
+
+    // Off screen again, they are kept within what the budget leaves.
+    fourth.reset();
+    cache.releaseTexture(key("p3.png"));
+    EXPECT_FALSE(cache.getTextureForKey(key("p3.png"))) << "four still shown: no room";
+    fifth.reset();
+    cache.releaseTexture(key("p4.png"));
+    EXPECT_EQ(cache.shownBytes(), 3 * kPictureBytes);
+    EXPECT_EQ(cache.unusedBytes(), kPictureBytes);
+    EXPECT_TRUE(cache.getTextureForKey(key("p4.png"))) << "room for one";
+    first.reset();
+    second.reset();
+    third.reset();
+    cache.releaseTexture(key("p0.png"));
+    EXPECT_LE(cache.unusedBytes(), cache.byteLimit());
+    EXPECT_EQ(cache.shownBytes(), 0u);
 }
 
 TEST_F(PictureCacheTest, ReleasedPictureStaysWithinTheLimit) {

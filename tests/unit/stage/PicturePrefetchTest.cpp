@@ -103,7 +103,8 @@ TEST_F(PicturePrefetchTest, PicturesAfterAPageAreDecodedDuringItsWait) {
         frame();
     ASSERT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
     // The reader takes a while: the decodes end meanwhile.
-    const std::string wanted[] = {cache() + "c001/images/bg/park.png", cache() + "c001/images/chara/ren01.png",
+    const std::string wanted[] = {cache() + "c001/images/bg/park.png",
+                                  cache() + "c001/images/chara/ren01.png",
                                   cache() + "c001/images/chara/rensm.png"};
     auto allCached = [&] {
         for (const auto& path : wanted)
@@ -127,6 +128,34 @@ TEST_F(PicturePrefetchTest, PicturesAfterAPageAreDecodedDuringItsWait) {
     EXPECT_EQ(textures.decodeCount(), decoded) << "the pictures shown after the page were decoded already";
     EXPECT_TRUE(closeTo(pixel(375, 300), kWhite)) << "the face over the body";
     EXPECT_TRUE(closeTo(pixel(375, 1000), kBlue)) << "the second background";
+}
+
+TEST_F(PicturePrefetchTest, OnePictureIsDecodedAtATime) {
+    auto& textures = engine::TextureCache::instance();
+    game_.loadScriptBuffer(assembled(" DRB 1, 0, 0, 0\n TEXT \"a\"\n PF\n DRB 2, 0, 0, 0\n DRC 1, 1, 0\n"
+                                     " EXP 2, 1\n GWAIT\n END\n"));
+    const std::string wanted[] = {cache() + "c001/images/bg/park.png",
+                                  cache() + "c001/images/chara/ren01.png",
+                                  cache() + "c001/images/chara/rensm.png"};
+    auto cachedCount = [&] {
+        int n = 0;
+        for (const auto& path : wanted)
+            n += textures.getTextureForKey(path) ? 1 : 0;
+        return n;
+    };
+    const uint64_t before = textures.decodeCount();
+    size_t mostAtOnce = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cachedCount() < 3 && std::chrono::steady_clock::now() < deadline) {
+        frame();
+        mostAtOnce = std::max(mostAtOnce, textures.decodingCount());
+    }
+    ASSERT_EQ(cachedCount(), 3);
+    EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
+    EXPECT_EQ(mostAtOnce, 1u) << "the next decode starts once the last one ended";
+    // The first background, then the three and the base expression's
+    // overlay, each once.
+    EXPECT_EQ(textures.decodeCount() - before, 5u);
 }
 
 TEST_F(PicturePrefetchTest, AMissingPictureIsLeftToTheShowing) {
