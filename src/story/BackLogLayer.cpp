@@ -283,9 +283,13 @@ void BackLogLayer::finishClosing() {
         lines_[h]->prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr, kFontFile, kFontSize, 1.0f,
                            255);
     }
-    laidOut_.clear();
+    // The opening's copies go too, so that an idle backlog holds no log.
+    laidOut_ = {};
     laidOutCount_ = 0;
-    shown_.clear();
+    shown_ = {};
+    for (auto& entry : log_)
+        for (std::string& text : entry)
+            std::string().swap(text);
     scrollView_.reset();
     container_.reset();
     base_.reset();
