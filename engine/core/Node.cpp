@@ -1,6 +1,7 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
@@ -173,8 +174,9 @@ void Node::forgetListenersOf(const Node& child) {
 
 void Node::detachChild(size_t index, bool cleanupChild) {
     auto child = children_[index]; // alive until the end of this call
-    child->leaving_ = false;       // a removeChildren in progress skips it now
-    leave(*child, cleanupChild);
+    // A removeChildren in progress skips it now; one whose callbacks that
+    // removal already ran does not leave twice.
+    if (std::exchange(child->leaving_, Leaving::No) != Leaving::Left) leave(*child, cleanupChild);
     // The callbacks may have changed the list (or sorted it); only then is
     // the child looked for again.
     if (index >= children_.size() || children_[index] != child) {
@@ -194,19 +196,22 @@ void Node::removeChildren(std::span<Node* const> children, bool cleanupChildren)
     std::vector<std::shared_ptr<Node>> leaving; // alive until the end of this call
     leaving.reserve(children.size());
     for (Node* c : children) {
-        if (c && c->parent_ == this && !c->leaving_) {
-            c->leaving_ = true;
+        if (c && c->parent_ == this && c->leaving_ == Leaving::No) {
+            c->leaving_ = Leaving::Picked;
             leaving.push_back(c->shared_from_this());
         }
     }
     // A child removed by an earlier one's callbacks lost its mark (and was
     // removed the usual way); one that came back since is not removed again.
-    for (const auto& c : leaving)
-        if (c->leaving_ && c->parent_ == this) leave(*c, cleanupChildren);
+    for (const auto& c : leaving) {
+        if (c->leaving_ != Leaving::Picked || c->parent_ != this) continue;
+        leave(*c, cleanupChildren);
+        if (c->leaving_ == Leaving::Picked) c->leaving_ = Leaving::Left;
+    }
     size_t kept = 0;
     size_t sortedKept = 0;
     for (size_t i = 0; i < children_.size(); ++i) {
-        if (children_[i]->leaving_) {
+        if (children_[i]->leaving_ == Leaving::Left) {
             forgetListenersOf(*children_[i]);
             continue;
         }
@@ -217,9 +222,8 @@ void Node::removeChildren(std::span<Node* const> children, bool cleanupChildren)
     children_.resize(kept);
     sortedChildren_ = sortedKept;
     for (const auto& c : leaving) {
-        if (!c->leaving_) continue;
-        c->leaving_ = false;
-        if (c->parent_ == this) c->parent_ = nullptr;
+        if (std::exchange(c->leaving_, Leaving::No) == Leaving::Left && c->parent_ == this)
+            c->parent_ = nullptr;
     }
 }
 

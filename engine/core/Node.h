@@ -245,7 +245,10 @@ private:
     bool cascadeColor_ = false;
     bool visible_ = true;
     bool running_ = false;
-    bool leaving_ = false; // in a removeChildren, its callbacks run
+    // Where a child is in a removeChildren: picked, or its callbacks done
+    // and waiting to be taken off the list.
+    enum class Leaving : uint8_t { No, Picked, Left };
+    Leaving leaving_ = Leaving::No;
     int localZOrder_ = 0;
     uint64_t orderOfArrival_ = 0;
     // The leading children known to be in draw order; all of them when the

@@ -195,21 +195,24 @@ TEST_F(NodeChildren, ManyChildrenLeaveAtOnce) {
         return out;
     };
     auto stranger = Node::create();
-    // e is removed by c's callback before its turn; b comes back during d's.
+    // e is removed by c's callback before its turn; b comes back during d's;
+    // f's removes d, which has left already.
     made["c"]->then = [&] { parent->removeChild(made["e"]); };
     made["d"]->then = [&] {
         parent->removeChild(made["b"], false);
         parent->addChild(made["b"], 2);
     };
+    made["f"]->then = [&] { parent->removeChild(made["d"]); };
     log.clear();
     parent->removeChildren(std::vector<Node*>{made["d"].get(), made["b"].get(), stranger.get(),
-                                              made["c"].get(), made["e"].get(), made["d"].get(), nullptr});
-    // b left once, within d's callback, and stays after it came back.
-    EXPECT_EQ(log, (std::vector<std::string>{"d", "b", "c", "e"}));
-    EXPECT_EQ(children(), "afb");
+                                              made["c"].get(), made["e"].get(), made["d"].get(), nullptr,
+                                              made["f"].get()});
+    // b left once, within d's callback, and stays after it came back; d left once.
+    EXPECT_EQ(log, (std::vector<std::string>{"d", "b", "c", "e", "f"}));
+    EXPECT_EQ(children(), "ab");
     EXPECT_EQ(made["b"]->getParent(), parent.get());
     EXPECT_TRUE(made["b"]->isRunning());
-    for (const char* gone : {"c", "d", "e"}) {
+    for (const char* gone : {"c", "d", "e", "f"}) {
         EXPECT_EQ(made[gone]->getParent(), nullptr) << gone;
         EXPECT_FALSE(made[gone]->isRunning()) << gone;
         EXPECT_FALSE(made[gone]->isScheduled("tick")) << gone; // cleaned up
@@ -217,7 +220,7 @@ TEST_F(NodeChildren, ManyChildrenLeaveAtOnce) {
     // Without clean-up the timers stay for a return.
     parent->removeChildren(std::vector<Node*>{made["a"].get()}, false);
     EXPECT_TRUE(made["a"]->isScheduled("tick"));
-    EXPECT_EQ(children(), "fb");
+    EXPECT_EQ(children(), "b");
 }
 
 } // namespace
