@@ -221,6 +221,7 @@ TEST_F(NodeChildren, ManyChildrenLeaveAtOnce) {
     parent->removeChildren(std::vector<Node*>{made["a"].get()}, false);
     EXPECT_TRUE(made["a"]->isScheduled("tick"));
     EXPECT_EQ(children(), "b");
+    parent->removeFromParent(); // b's exit still has its log
 }
 
 } // namespace
