@@ -19,6 +19,7 @@
 
 static_assert(BackLogLayer::kLogEntries == AdvGame::kTextLogSize &&
               BackLogLayer::kLogColumns == AdvGame::kTextLogColumns);
+static_assert(BackLogLayer::kFlagCount == AdvGame::kUFlagCount);
 
 namespace {
 
@@ -130,7 +131,7 @@ void BackLogLayer::show(AdvGame* game) {
     touchListener_->setEnabled(true);
     scheduleUpdate();
     lineCount_ = 0;
-    game_ = game;
+    std::copy(std::begin(game->uFlag), std::end(game->uFlag), flags_.begin());
 
     for (int e = 0; e < kLogEntries; ++e)
         log_[static_cast<size_t>(e)] = game->textLogEntry(e);
@@ -208,7 +209,7 @@ void BackLogLayer::layOutLine(int index) {
         lines_.push_back(std::make_unique<MsgCtrl>());
     MsgCtrl& line = *lines_[h];
     line.setColor(0, kLineColor);
-    line.prepare(game_->uFlag, kCellsPerLine, 1, 0, kLineHeight * index + kLineHeight, kLineDepth,
+    line.prepare(flags_.data(), kCellsPerLine, 1, 0, kLineHeight * index + kLineHeight, kLineDepth,
                  container_.get(), kFontFile, kFontSize, 1.0f, 255);
     line.regist(log_[static_cast<size_t>(shown_[h].entry)][static_cast<size_t>(shown_[h].column)]);
     line.cancel();
@@ -294,7 +295,6 @@ void BackLogLayer::finishClosing() {
     container_.reset();
     base_.reset();
     dim_.reset();
-    game_ = nullptr;
 }
 
 void BackLogLayer::scrollViewDidScroll(engine::ui::ScrollView*) {

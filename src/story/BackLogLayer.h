@@ -34,6 +34,7 @@ public:
     static constexpr int kLogEntries = 28;
     static constexpr int kLogColumns = 4;
     static constexpr int kControllerCount = kLogEntries * kLogColumns;
+    static constexpr int kFlagCount = 256; // the interpreter's flags
     static constexpr float kViewWidth = 555;
     static constexpr float kViewHeight = 672;
     static constexpr int kLineHeight = 28;
@@ -110,7 +111,9 @@ private:
     float progress_ = 0;
     float step_ = 0;
     int lineCount_ = 0;
-    AdvGame* game_ = nullptr;
+    // The interpreter's flags at the opening: lines laid out later read
+    // them without the game, which may go before the backlog closes.
+    std::array<int, kFlagCount> flags_{};
     std::shared_ptr<engine::EventListenerTouchOneByOne> touchListener_;
     std::shared_ptr<engine::EventListenerKeyboard> keyListener_;
     std::shared_ptr<engine::Node> closeMenu_;

@@ -335,6 +335,22 @@ TEST_F(BackLogLayerTest, LinesAreLaidOutOnlyNearTheView) {
     EXPECT_EQ(backLog_->getLineController(5).originY, 6 * 28);
 }
 
+// Lines laid out after the opening need nothing of the game: a stage may end
+// its game before the backlog has closed.
+TEST_F(BackLogLayerTest, LinesLaidOutLaterOutliveTheGame) {
+    auto game = std::make_unique<AdvGame>();
+    game->textLogCounter = 28;
+    for (int e = 0; e < 28; ++e)
+        game->textLog[static_cast<size_t>(e)] = {"e" + std::to_string(e), "", "", ""};
+    backLog_->show(game.get());
+    step(17);
+    game.reset();
+    backLog_->getScrollView()->scrollToTop();
+    const int top = backLog_->getLineCount() - 1;
+    ASSERT_TRUE(backLog_->isLineLaidOut(top));
+    EXPECT_EQ(backLog_->getLineController(top).visibleText(0), "e0");
+}
+
 TEST_F(BackLogLayerTest, ShowWhileActiveDoesNothing) {
     fillLog(2);
     backLog_->show(&game_);
