@@ -5,6 +5,7 @@
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/actions/ScaleTo.h"
 #include "engine/render/ColorLayer.h"
+#include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
@@ -194,13 +195,21 @@ void BackLogLayer::layOutNearView() {
     for (int h = first; h <= last; ++h)
         if (!laidOut_[static_cast<size_t>(h)]) layOutLine(h);
     // Farthest first: the lowest and the highest lines outside the range.
+    // Their labels leave the container together, in one compaction.
+    std::vector<std::shared_ptr<engine::Node>> leaving;
     int low = 0;
     int high = lineCount_ - 1;
     while (laidOutCount_ > kMaxLaidOutLines && (low < first || high > last)) {
         const bool takeLow = low < first && (high <= last || first - low >= high - last);
         const int h = takeLow ? low++ : high--;
-        if (laidOut_[static_cast<size_t>(h)]) letGoOfLine(h);
+        if (laidOut_[static_cast<size_t>(h)]) letGoOfLine(h, leaving);
     }
+    if (leaving.empty()) return;
+    std::vector<engine::Node*> nodes;
+    nodes.reserve(leaving.size());
+    for (const auto& node : leaving)
+        nodes.push_back(node.get());
+    container_->removeChildren(nodes);
 }
 
 void BackLogLayer::layOutLine(int index) {
@@ -218,10 +227,14 @@ void BackLogLayer::layOutLine(int index) {
     ++laidOutCount_;
 }
 
-void BackLogLayer::letGoOfLine(int index) {
+void BackLogLayer::letGoOfLine(int index, std::vector<std::shared_ptr<engine::Node>>& leaving) {
     const auto h = static_cast<size_t>(index);
-    // Takes its labels off the container.
-    lines_[h]->prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr, kFontFile, kFontSize, 1.0f, 255);
+    MsgCtrl& line = *lines_[h];
+    // Held until the caller has taken them off the container.
+    for (int cell = 0; cell < kCellsPerLine; ++cell)
+        if (auto label = line.sharedLabel(0, cell)) leaving.push_back(std::move(label));
+    line.forgetLabels();
+    line.prepare(nullptr, kCellsPerLine, 1, 0, 0, kLineDepth, nullptr, kFontFile, kFontSize, 1.0f, 255);
     laidOut_[h] = false;
     --laidOutCount_;
 }

@@ -105,7 +105,7 @@ private:
     void finishClosing();
     void layOutNearView();
     void layOutLine(int index);
-    void letGoOfLine(int index);
+    void letGoOfLine(int index, std::vector<std::shared_ptr<engine::Node>>& leaving);
 
     int state_ = STATE_IDLE;
     float progress_ = 0;
