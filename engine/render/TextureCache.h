@@ -53,11 +53,8 @@ public:
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
 
-    // Bytes of decoded pictures kept although nobody else holds them: a
-    // background and a character body or two (the pictures a page shows
-    // next, decoded during its wait), at a few more decodes than a larger
-    // cache (docs/performance.md).
-    static constexpr size_t kDefaultByteLimit = 8u << 20;
+    // Bytes of decoded pictures kept although nobody else holds them.
+    static constexpr size_t kDefaultByteLimit = 12u << 20;
     void setByteLimit(size_t bytes);
     size_t byteLimit() const { return byteLimit_; }
     // Bytes of the cached pictures that nobody else holds now.
@@ -65,8 +62,10 @@ public:
     // Pictures nobody shows are also kept only while they and the pictures
     // shown stay within this many bytes: when many are on screen at once (a
     // change of background over two characters), the cached ones go first.
-    // It lowers the window's peak by the cache's size at the same decodes.
-    static constexpr size_t kDefaultBudget = 16u << 20;
+    // A smaller budget or limit lowers the window's peak further but makes
+    // pictures wanted again decode in the frame that shows them
+    // (docs/performance.md).
+    static constexpr size_t kDefaultBudget = 18u << 20;
     void setBudget(size_t bytes);
     size_t budget() const { return budget_; }
     // Bytes of the file pictures that nodes hold now.
