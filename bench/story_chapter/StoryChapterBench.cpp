@@ -2,8 +2,14 @@
 // demo content) played from start to end on the headless host with
 // auto-play, drawing every frame, as a reader's phone would. Counters per
 // frame: update (host tick and interpreter) and render times, median and
-// 99th percentile in microseconds; the process's peak resident memory.
+// 99th percentile in microseconds, the frames over 0.5 ms; the process's
+// peak resident memory.
 // Choices are answered with their first item as soon as they take it.
+// Two modes: frames back to back (the main thread never sleeps, so a
+// picture decoded ahead on the worker thread shares its core and partly
+// lands in measured frames), and paced, each frame waiting out the rest of
+// its 1/60 s as the window host does (the worker decodes in that wait, as
+// in the game).
 #include "engine/backends/headless/HeadlessHost.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -65,7 +72,7 @@ double microseconds(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-void BM_DemoTicketAutoPlay(benchmark::State& state) {
+void playTicket(benchmark::State& state, bool paced) {
     if (!setUpOnce()) {
         state.SkipWithError("the demo content is not built (target demo_content)");
         return;
@@ -95,6 +102,9 @@ void BM_DemoTicketAutoPlay(benchmark::State& state) {
             game.setRandomSeed(1);
             for (long frame = 0; frame < 20000; ++frame) {
                 const auto start = Clock::now();
+                const auto frameEnd =
+                    start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(engine::HeadlessHost::kFrameTime));
                 host.step(1);
                 AudioHelper::getInstance()->update();
                 game.update(static_cast<float>(engine::HeadlessHost::kFrameTime));
@@ -109,6 +119,7 @@ void BM_DemoTicketAutoPlay(benchmark::State& state) {
                     phase == AdvGame::PHASE_ENDING)
                     break;
                 game.choose(0); // nothing outside a choice, and until it takes touches
+                if (paced) std::this_thread::sleep_until(frameEnd);
             }
         }
         host.director().reset();
@@ -119,12 +130,27 @@ void BM_DemoTicketAutoPlay(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["update_median_us"] = percentile(updates, 0.5);
     state.counters["update_p99_us"] = percentile(updates, 0.99);
+    // Frames of an iteration whose update missed the goal's 0.5 ms.
+    state.counters["update_over_500us"] =
+        static_cast<double>(
+            std::count_if(updates.begin(), updates.end(), [](double us) { return us > 500; })) /
+        static_cast<double>(state.iterations());
     state.counters["render_median_us"] = percentile(renders, 0.5);
     state.counters["render_p99_us"] = percentile(renders, 0.99);
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+void BM_DemoTicketAutoPlay(benchmark::State& state) {
+    playTicket(state, false);
+}
+
+void BM_DemoTicketPaced(benchmark::State& state) {
+    playTicket(state, true);
+}
+
 BENCHMARK(BM_DemoTicketAutoPlay)->DenseRange(1, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+// About 15 s a ticket and iteration.
+BENCHMARK(BM_DemoTicketPaced)->DenseRange(1, 3)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

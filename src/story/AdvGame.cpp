@@ -670,9 +670,13 @@ void AdvGame::update(float dt) {
         if (!backLog || !backLog->isActive()) popGamePhase();
         break;
     case PHASE_GRAPHICS_WAIT:
+        readAhead();
         if (!stageBusy()) gamePhase = PHASE_RUN;
         break;
-    case PHASE_WAIT: wait_exec(); break;
+    case PHASE_WAIT:
+        readAhead();
+        wait_exec();
+        break;
     case PHASE_SELECT:
     case PHASE_MAPSEL:
         if (select1.state == Select1::STATE_IDLE) {
@@ -691,6 +695,7 @@ void AdvGame::update(float dt) {
         }
         break;
     case PHASE_CUTIN:
+        readAhead();
         if (cutIn.state == 0) gamePhase = PHASE_RUN;
         break;
     default: break;
@@ -708,24 +713,31 @@ void AdvGame::readAhead() {
     if (prefetchedPc != pc) {
         prefetchedPc = pc;
         std::vector<std::string> paths;
+        auto add = [&paths](std::string path) {
+            if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+        };
+        const std::string overlay = engine::FileUtils::instance().fullPathForFilename(ChrCtrl::kBaseOverlay);
         for (const auto& wanted : PicturePrefetch::scan(
                  std::span(script.data(), static_cast<size_t>(scriptSize)), static_cast<size_t>(pc), chrId)) {
             using Kind = PicturePrefetch::Wanted::Kind;
-            if (wanted.kind == Kind::Background)
-                paths.push_back(bgCtrl.existingPicture(wanted.number));
-            else if (wanted.kind == Kind::Character)
-                paths.push_back(chrCtrl[0].contentPath(wanted.number, 1));
+            switch (wanted.kind) {
+            case Kind::Background: add(bgCtrl.existingPicture(wanted.number)); break;
             // A new character shows the base expression's packaged overlay.
-            if (wanted.kind == Kind::Character || (wanted.kind == Kind::Expression && wanted.number == 1))
-                paths.push_back(engine::FileUtils::instance().fullPathForFilename(ChrCtrl::kBaseOverlay));
-            else if (wanted.kind == Kind::Expression)
-                paths.push_back(chrCtrl[0].contentPath(wanted.character, wanted.number));
+            case Kind::Character:
+                add(chrCtrl[0].contentPath(wanted.number, 1));
+                add(overlay);
+                break;
+            // A new expression is composed over the body again.
+            case Kind::Expression:
+                add(wanted.number == 1 ? overlay : chrCtrl[0].contentPath(wanted.character, wanted.number));
+                add(chrCtrl[0].contentPath(wanted.character, 1));
+                break;
+            }
         }
         prefetch.start(std::move(paths));
-    } else if (!msgCtrl.isTyping()) {
-        // One picture a frame, once the text stands still.
-        prefetch.step();
     }
+    // One picture at a time, once the text stands still.
+    if (!msgCtrl.isTyping()) prefetch.step();
 }
 
 // Every controller's per-frame tick, in the stage's fixed order.

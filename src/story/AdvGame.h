@@ -263,7 +263,7 @@ public:
     IntStack valueStack{32};
     IntStack phaseStack{10};
     PicturePrefetch prefetch;
-    int prefetchedPc = -1; // the page wait whose pictures were listed
+    int prefetchedPc = -1; // the wait whose pictures were listed
     // The stage controllers (background, characters, effects); the
     // interpreter polls their states and ticks them every frame.
     BgCtrl bgCtrl;
@@ -314,7 +314,8 @@ private:
     void resetState();
     void prepareStage();
     void tickStage(float dt);
-    // During a page wait: decodes what the following instructions show.
+    // While the script waits (a page, a transition, a timed wait, a cut-in):
+    // decodes what the following instructions show.
     void readAhead();
     void buildStoryUi();
     void createNameLabel();

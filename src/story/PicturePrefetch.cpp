@@ -4,6 +4,7 @@
 #include "engine/render/TextureCache.h"
 #include "src/story/OpcodeMap.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -12,6 +13,7 @@ constexpr uint8_t kOpDrawBackground = 32;
 constexpr uint8_t kOpDrawCharacter = 34;
 constexpr uint8_t kOpEraseCharacter = 35;
 constexpr uint8_t kOpExpression = 38;
+constexpr uint8_t kOpGoto = 65;
 
 int16_t readShort(std::span<const uint8_t> code, size_t at) {
     return static_cast<int16_t>(code[at] | code[at + 1] << 8);
@@ -27,6 +29,7 @@ int readByte(std::span<const uint8_t> code, size_t at) {
 // code, and the next page (its own wait reads ahead for it).
 bool endsStraightRun(const OpcodeInfo& info) {
     if (info.layout != OperandLayout::Fixed) return true;
+    if (info.code == kOpGoto) return false;
     if (info.operands.find('t') != std::string_view::npos) return true;
     const std::string_view name = info.name;
     return name == "END" || name == "PF" || name == "PF2" || name == "RET" || name == "ENDING" ||
@@ -95,6 +98,15 @@ std::vector<PicturePrefetch::Wanted> PicturePrefetch::scan(std::span<const uint8
             wanted.push_back({Wanted::Kind::Expression, expression, characters[static_cast<size_t>(slot)]});
             break;
         }
+        case kOpGoto: {
+            const int32_t target = static_cast<int32_t>(
+                static_cast<uint32_t>(code[at]) | static_cast<uint32_t>(code[at + 1]) << 8 |
+                static_cast<uint32_t>(code[at + 2]) << 16 | static_cast<uint32_t>(code[at + 3]) << 24);
+            // The interpreter runs on at the target; outside the code, it ends.
+            if (target < 0) return wanted;
+            pc = static_cast<size_t>(target);
+            continue;
+        }
         default: break;
         }
         pc = at + size;
@@ -115,13 +127,45 @@ bool PicturePrefetch::step() {
     if (textures.decodingCount() > 0) return next_ < paths_.size();
     auto& files = engine::FileUtils::instance();
     while (next_ < paths_.size()) {
-        const std::string& path = paths_[next_++];
+        const std::string& path = paths_[next_];
         // A missing picture is the showing's business (a download, an error).
-        if (path.empty() || !files.isFileExist(path)) continue;
+        if (path.empty() || !files.isFileExist(path)) {
+            ++next_;
+            continue;
+        }
+        if (textures.getTextureForKey(path)) {
+            textures.addImage(path); // a use: the last to be dropped
+            ++next_;
+            continue;
+        }
+        if (!roomForAnother()) return true;
+        ++next_;
         textures.preloadInBackground(path);
         return next_ < paths_.size();
     }
     return false;
+}
+
+bool PicturePrefetch::roomForAnother() const {
+    const auto& textures = engine::TextureCache::instance();
+    const size_t shown = textures.shownBytes();
+    const size_t room =
+        std::min(textures.byteLimit(), textures.budget() > shown ? textures.budget() - shown : 0);
+    size_t held = 0;
+    size_t largest = 0;
+    for (size_t i = 0; i < next_; ++i) {
+        if (std::find(paths_.begin(), paths_.begin() + static_cast<std::ptrdiff_t>(i), paths_[i]) !=
+            paths_.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;
+        const auto texture = textures.getTextureForKey(paths_[i]);
+        // Held by the cache and this copy alone: kept only while it fits.
+        if (!texture || texture.use_count() > 2) continue;
+        const size_t bytes =
+            static_cast<size_t>(texture->getPixelsWide()) * static_cast<size_t>(texture->getPixelsHigh()) * 4;
+        held += bytes;
+        largest = std::max(largest, bytes);
+    }
+    return held + largest <= room;
 }
 
 void PicturePrefetch::clear() {

@@ -32,8 +32,13 @@ TEST(PicturePrefetchScan, ListsThePicturesOfTheStraightRunAfterTheWait) {
         // Text, sound and waits do not end the run; the next page does.
         {" TEXT \"a\"\n SEON 1, 0\n WAIT 10, 0\n GWAIT\n DRB 1, 0, 0, 0\n PF\n DRB 2, 0, 0, 0\n END\n",
          {{Kind::Background, 1, 0}}},
-        // A jump, a call or a choice may lead anywhere.
+        // A plain jump is followed; a jump on a condition, a call or a
+        // choice may lead anywhere.
         {" DRB 1, 0, 0, 0\n GOTO there\n DRB 2, 0, 0, 0\nthere:\n END\n", {{Kind::Background, 1, 0}}},
+        {" GOTO there\n DRB 2, 0, 0, 0\nthere:\n DRB 1, 0, 0, 0\n PF\n DRB 3, 0, 0, 0\n END\n",
+         {{Kind::Background, 1, 0}}},
+        {"back:\n DRB 1, 0, 0, 0\n GOTO back\n", std::vector<Wanted>(128, {Kind::Background, 1, 0})},
+        {" CALL there\n DRB 2, 0, 0, 0\nthere:\n DRB 1, 0, 0, 0\n RET\n", {}},
         {" PUSH1\n IF there\n DRB 2, 0, 0, 0\nthere:\n END\n", {}},
         {" SELECT 2, \"a\", \"b\", \"\", \"\"\n DRB 2, 0, 0, 0\n END\n", {}},
         // An expression needs a character in its slot; an erased slot has none.
@@ -53,6 +58,18 @@ TEST(PicturePrefetchScan, TheSlotsOnStageNameTheExpressionsCharacters) {
     const std::vector<int> slots{0, 0, 7};
     EXPECT_EQ(PicturePrefetch::scan(code, AdvGame::kCodeStart, slots),
               (std::vector<Wanted>{Wanted{Kind::Expression, 3, 7}}));
+}
+
+TEST(PicturePrefetchScan, AJumpOutsideTheCodeEndsTheRun) {
+    auto code = assembled(" DRB 1, 0, 0, 0\n GOTO there\nthere:\n DRB 2, 0, 0, 0\n END\n");
+    const std::vector<int> empty{0, 0, 0};
+    const size_t target = AdvGame::kCodeStart + 8 + 1;
+    for (const uint32_t outside : {0xffffff00u, static_cast<uint32_t>(code.size()) + 10}) {
+        for (size_t i = 0; i < 4; ++i)
+            code[target + i] = static_cast<uint8_t>(outside >> (8 * i));
+        EXPECT_EQ(PicturePrefetch::scan(code, AdvGame::kCodeStart, empty),
+                  (std::vector<Wanted>{Wanted{Kind::Background, 1, 0}}));
+    }
 }
 
 TEST(PicturePrefetchScan, CutOffOrUnknownCodeEndsTheRun) {
@@ -90,6 +107,15 @@ protected:
     void frame() {
         host_->step(1);
         game_.update(kFrame);
+    }
+
+    // Frames with the reader taking its time, until `done` or 20 s.
+    template <class Done> void waitUntil(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     AdvGame game_;
@@ -156,6 +182,108 @@ TEST_F(PicturePrefetchTest, OnePictureIsDecodedAtATime) {
     // The first background, then the three and the base expression's
     // overlay, each once.
     EXPECT_EQ(textures.decodeCount() - before, 5u);
+}
+
+TEST_F(PicturePrefetchTest, ANewExpressionDecodesTheBodyAheadToo) {
+    auto& textures = engine::TextureCache::instance();
+    const std::string body = cache() + "c001/images/chara/ren01.png";
+    const std::string face = cache() + "c001/images/chara/rensm.png";
+    game_.loadScriptBuffer(assembled(" DRC 1, 1, 0\n TEXT \"a\"\n PF\n EXP 2, 1\n GWAIT\n END\n"));
+    frame();
+    // The body went out of the cache after it was composed (other pictures
+    // took its place).
+    textures.removeTextureForKey(body);
+    ASSERT_FALSE(textures.getTextureForKey(body));
+    waitUntil([&] { return textures.getTextureForKey(body) && textures.getTextureForKey(face); });
+    ASSERT_TRUE(textures.getTextureForKey(body) && textures.getTextureForKey(face));
+    EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
+
+    const uint64_t decoded = textures.decodeCount();
+    game_.touched = 1;
+    for (int i = 0; i < 30 && game_.gamePhase != AdvGame::PHASE_END; ++i)
+        frame();
+    EXPECT_EQ(textures.decodeCount(), decoded) << "the face and the body were decoded during the wait";
+    EXPECT_TRUE(closeTo(pixel(375, 300), kWhite)) << "the face over the body";
+}
+
+TEST_F(PicturePrefetchTest, TimedAndStageWaitsReadAheadToo) {
+    struct Case {
+        const char* wait;
+        int phase;
+    };
+    const Case cases[] = {{" WAIT 200, 0\n", AdvGame::PHASE_WAIT},
+                          {" BO 1, 0, 400\n GWAIT\n", AdvGame::PHASE_GRAPHICS_WAIT}};
+    auto& textures = engine::TextureCache::instance();
+    const std::string face = cache() + "c001/images/chara/rensm.png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        textures.removeAllTextures();
+        game_.prepare(scene_.get(), AdvGame::KIND_CHAPTER);
+        game_.loadScriptBuffer(assembled(std::string(" DRC 1, 1, 0\n") + c.wait +
+                                         " GOTO on\n DRB 2, 0, 0, 0\non:\n"
+                                         " EXP 2, 1\n END\n"));
+        frame();
+        ASSERT_EQ(game_.gamePhase, c.phase);
+        waitUntil([&] { return textures.getTextureForKey(face) != nullptr; });
+        ASSERT_TRUE(textures.getTextureForKey(face));
+        EXPECT_EQ(game_.gamePhase, c.phase) << "the script still waits";
+        EXPECT_FALSE(textures.getTextureForKey(cache() + "c001/images/bg/park.png")) << "jumped over";
+        const uint64_t decoded = textures.decodeCount();
+        for (int i = 0; i < 900 && game_.gamePhase != AdvGame::PHASE_END; ++i)
+            frame();
+        EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_END);
+        EXPECT_EQ(textures.decodeCount(), decoded) << "the face was decoded during the wait";
+        EXPECT_EQ(game_.chrCtrl[1].expressionNumber, 2);
+    }
+}
+
+TEST_F(PicturePrefetchTest, APictureDecodedAheadIsNotPushedOutByTheNext) {
+    auto& textures = engine::TextureCache::instance();
+    // Room for one background of 750 x 1334 (3.8 MiB), not two.
+    textures.setByteLimit(6u << 20);
+    game_.loadScriptBuffer(assembled(" TEXT \"a\"\n PF\n DRB 1, 0, 0, 0\n DRB 2, 0, 0, 0\n END\n"));
+    const std::string room = cache() + "c001/images/bg/room.png";
+    const std::string park = cache() + "c001/images/bg/park.png";
+    const uint64_t before = textures.decodeCount();
+    waitUntil([&] { return textures.getTextureForKey(room) != nullptr; });
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_TRUE(textures.getTextureForKey(room));
+    EXPECT_FALSE(textures.getTextureForKey(park));
+    EXPECT_EQ(textures.decodingCount(), 0u) << "the second waits for the first to be shown";
+    EXPECT_EQ(textures.decodeCount() - before, 1u);
+    game_.touched = 1;
+    for (int i = 0; i < 30 && game_.gamePhase != AdvGame::PHASE_END; ++i)
+        frame();
+    EXPECT_EQ(textures.decodeCount() - before, 2u) << "each background decoded once";
+    EXPECT_TRUE(closeTo(pixel(375, 1000), kBlue));
+    textures.setByteLimit(engine::TextureCache::kDefaultByteLimit);
+}
+
+TEST_F(PicturePrefetchTest, CachedPicturesTheScriptShowsNextAreKeptBeforeOthers) {
+    auto& textures = engine::TextureCache::instance();
+    writePicture("c001/images/bg/street.png", 750, 1334, kGreen);
+    std::ofstream(cache() + "c001/text/bglist.txt") << "\nroom\npark\nstreet\n";
+    game_.setImgListFile(cache() + "c001/text/bglist.txt", cache() + "c001/text/chlist.txt");
+    // Room for two backgrounds: the room (wanted again) and then the park
+    // (not wanted) are cached, the street is decoded ahead.
+    textures.setByteLimit(9u << 20);
+    const std::string room = cache() + "c001/images/bg/room.png";
+    const std::string park = cache() + "c001/images/bg/park.png";
+    const std::string street = cache() + "c001/images/bg/street.png";
+    ASSERT_TRUE(textures.preload(room));
+    ASSERT_TRUE(textures.preload(park));
+    game_.loadScriptBuffer(assembled(" TEXT \"a\"\n PF\n DRB 1, 0, 0, 0\n DRB 3, 0, 0, 0\n END\n"));
+    waitUntil([&] { return textures.getTextureForKey(street) != nullptr; });
+    EXPECT_TRUE(textures.getTextureForKey(room));
+    EXPECT_FALSE(textures.getTextureForKey(park)) << "the one not wanted went first";
+    const uint64_t decoded = textures.decodeCount();
+    game_.touched = 1;
+    for (int i = 0; i < 30 && game_.gamePhase != AdvGame::PHASE_END; ++i)
+        frame();
+    EXPECT_EQ(textures.decodeCount(), decoded);
+    EXPECT_TRUE(closeTo(pixel(375, 1000), kGreen));
+    textures.setByteLimit(engine::TextureCache::kDefaultByteLimit);
 }
 
 TEST_F(PicturePrefetchTest, AMissingPictureIsLeftToTheShowing) {
