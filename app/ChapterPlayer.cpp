@@ -59,7 +59,7 @@ void ChapterPlayer::startTicket(int ticket) {
     record.title_id = chapter_.titleId;
     for (int i = 0; i < last; ++i)
         record.route[0][static_cast<size_t>(i)] = i + 1;
-    global.chapterMap[chapter_.chapterId - 1] = record;
+    global.chapterMap[::Chapter::mapKey(chapter_.chapterId)] = record;
     ChapterInfo progress;
     progress.user_id = global.userInfo.user_id;
     progress.chapter_id = chapter_.chapterId;

@@ -15,6 +15,13 @@ public:
     static constexpr int kRouteCount = 2;
     static constexpr size_t kTicketSlots = 32;
 
+    // The key of a chapter in the global chapter map: its id less one,
+    // counted in 64 bits so that the lowest id wraps instead of overflowing
+    // (ids come from the server).
+    static constexpr int mapKey(int chapterId) {
+        return static_cast<int>(static_cast<long long>(chapterId) - 1);
+    }
+
     // Reads every listed key present in `value`; absent keys keep their
     // field, and a value that is not an object changes nothing.
     void parseJson(const rapidjson::Value& value);

@@ -51,7 +51,7 @@ int Carousel::startPage(const std::vector<int>& tags, int characterId) const {
 }
 
 const Chapter* findChapter(const std::map<int, Chapter>& chapters, int chapterId) {
-    auto it = chapters.find(chapterId - 1);
+    auto it = chapters.find(Chapter::mapKey(chapterId));
     return it == chapters.end() ? nullptr : &it->second;
 }
 

@@ -100,7 +100,7 @@ int VelmontScene::routeIndex() {
 
 const Chapter* VelmontScene::chapterRecord(int chapterId) {
     const GlobalData& global = *GlobalData::getGlobalData();
-    auto it = global.chapterMap.find(chapterId - 1);
+    auto it = global.chapterMap.find(Chapter::mapKey(chapterId));
     return it == global.chapterMap.end() ? nullptr : &it->second;
 }
 

@@ -9,6 +9,8 @@
 #include "src/scenes/VelmontScene.h"
 #include "src/story/AdvGame.h"
 
+#include <limits>
+
 namespace {
 
 // A script that ends at once: no mask, END at the first instruction.
@@ -83,7 +85,7 @@ protected:
     }
 
     static void addChapter(const Chapter& c) {
-        GlobalData::getGlobalData()->chapterMap[c.chapter_id - 1] = c;
+        GlobalData::getGlobalData()->chapterMap[Chapter::mapKey(c.chapter_id)] = c;
     }
 
     void play(int chapterId, int branch = 1) {
@@ -215,6 +217,19 @@ TEST_F(VelmontSceneTest, AChainThatLeadsRoundInACircleEnds) {
     EXPECT_EQ(found.status, 0);
     EXPECT_EQ(VelmontScene::getLastChapterInfo(9, 0).chapter_id, 0) << "no record: the empty one";
     EXPECT_EQ(VelmontScene::getLastChapterInfo(9, 0).user_id, 7);
+}
+
+TEST_F(VelmontSceneTest, AChainThroughTheLowestAndHighestChapterIdsIsFollowed) {
+    // Ids come from the server; the lowest one is a key like any other.
+    constexpr int lowest = std::numeric_limits<int>::min();
+    constexpr int highest = std::numeric_limits<int>::max();
+    addChapter(chapter(lowest, {11}, highest));
+    addChapter(chapter(highest, {21}, 0, 1));
+    GlobalData::getGlobalData()->chapterInfoList.push_back(info(lowest, 0));
+    GlobalData::getGlobalData()->chapterInfoList.push_back(info(highest, 21));
+    const ChapterInfo& found = VelmontScene::getLastChapterInfo(lowest, 0);
+    EXPECT_EQ(found.chapter_id, highest);
+    EXPECT_EQ(found.status, 21);
 }
 
 TEST_F(VelmontSceneTest, TheDialogsResultsLeadToTheNextChapterTheStoryMapsOrTheMyPage) {

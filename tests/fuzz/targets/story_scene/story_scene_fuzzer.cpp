@@ -38,7 +38,7 @@ void checkResume(const rapidjson::Document& doc) {
         for (const auto& value : it->value.GetArray()) {
             Chapter chapter;
             chapter.parseJson(value);
-            global.chapterMap[chapter.chapter_id - 1] = chapter;
+            global.chapterMap[Chapter::mapKey(chapter.chapter_id)] = chapter;
         }
     }
     if (auto it = doc.FindMember("progress"); it != doc.MemberEnd() && it->value.IsArray()) {
