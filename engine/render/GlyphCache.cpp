@@ -44,8 +44,8 @@ GlyphCache::GlyphCache() {
 
 GlyphCache::~GlyphCache() {
     runs_.clear();
-    for (auto& [key, font] : fonts_)
-        if (font) TTF_CloseFont(font);
+    for (auto& [path, open] : fonts_)
+        if (open.font) TTF_CloseFont(open.font);
     fonts_.clear();
 }
 
@@ -57,17 +57,31 @@ void GlyphCache::clear() {
 TTF_Font* GlyphCache::font(const std::string& path, int size, int outline) {
     if (!ttfReady_ || path.empty()) return nullptr;
     size = std::clamp(size, 1, 1000);
-    auto key = std::make_tuple(path, size, outline);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
-    if (!f) {
-        logError("cannot open font " + path + ": " + TTF_GetError());
-    } else {
-        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-        if (outline > 0) TTF_SetFontOutline(f, outline);
+    outline = std::max(0, outline);
+    auto it = fonts_.find(path);
+    if (it == fonts_.end()) {
+        TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+        if (!f) {
+            logError("cannot open font " + path + ": " + TTF_GetError());
+        } else {
+            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        }
+        it = fonts_.emplace(path, OpenFont{f, size, 0}).first;
     }
-    fonts_[key] = f;
-    return f;
+    OpenFont& open = it->second;
+    if (!open.font) return nullptr;
+    if (open.size != size) {
+        if (TTF_SetFontSize(open.font, size) != 0) {
+            logError("cannot set font " + path + " to size " + std::to_string(size) + ": " + TTF_GetError());
+            return nullptr;
+        }
+        open.size = size;
+    }
+    if (open.outline != outline) {
+        TTF_SetFontOutline(open.font, outline);
+        open.outline = outline;
+    }
+    return open.font;
 }
 
 TTF_Font* GlyphCache::fontFor(const std::string& path, int size, int outline, std::string_view text) {

@@ -51,7 +51,15 @@ private:
         Run run;
         std::list<std::string>::iterator age;
     };
-    std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
+    // One font per file, set to the size and outline asked for before each
+    // use: the font library loads a file's tables once per opened font, so a
+    // font per size and outline held the same tables several times.
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        int size = 0;
+        int outline = 0;
+    };
+    std::map<std::string, OpenFont, std::less<>> fonts_;
     std::unordered_map<std::string, Entry> runs_;
     std::list<std::string> ages_; // most recent first
     size_t capacity_ = 4096;
