@@ -65,7 +65,7 @@ public:
     // A smaller budget or limit lowers the window's peak further but makes
     // pictures wanted again decode in the frame that shows them
     // (docs/performance.md).
-    static constexpr size_t kDefaultBudget = 18u << 20;
+    static constexpr size_t kDefaultBudget = 16u << 20;
     void setBudget(size_t bytes);
     size_t budget() const { return budget_; }
     // Bytes of the file pictures that nodes hold now.
