@@ -13,8 +13,8 @@
 # benchmarks on one core disturb each other).
 #
 # With --start RUNS it measures the program's own start instead: RUNS times
-# per renderer, `velmont --chapter 2 --title 1 --frames 300` (which links the
-# browser engine), printing the time to the first frame on screen and the
+# per renderer, `velmont --chapter 2 --title 1 --frames 300` (the app program,
+# which opens the browser engine's module only for a web view), printing the time to the first frame on screen and the
 # peak memory of those 300 frames.
 #
 # BUILD_DIR defaults to build-perf (a RelWithDebInfo build with the
