@@ -2,7 +2,7 @@
 // demo content) played from start to end on the headless host with
 // auto-play, drawing every frame, as a reader's phone would. Counters per
 // frame: update (host tick and interpreter) and render times, median and
-// 99th percentile in microseconds, the frames over 0.5 ms; the process's
+// 99th percentile in microseconds, the frames over 0.5 ms and their time; the process's
 // peak resident memory.
 // Choices are answered with their first item as soon as they take it.
 // Two modes: frames back to back (the main thread never sleeps, so a
@@ -135,6 +135,12 @@ void playTicket(benchmark::State& state, bool paced) {
         static_cast<double>(
             std::count_if(updates.begin(), updates.end(), [](double us) { return us > 500; })) /
         static_cast<double>(state.iterations());
+    // And their time, in milliseconds an iteration: a picture decoded in a
+    // frame that composes anyway makes it slower, not one more.
+    double slow = 0;
+    for (const double us : updates)
+        slow += us > 500 ? us / 1000 : 0;
+    state.counters["update_over_500us_ms"] = slow / static_cast<double>(state.iterations());
     state.counters["render_median_us"] = percentile(renders, 0.5);
     state.counters["render_p99_us"] = percentile(renders, 0.99);
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
