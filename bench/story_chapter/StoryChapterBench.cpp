@@ -40,11 +40,22 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kLocal = std::string(VELMONT_DEMO_CONTENT) + "/local";
 
+// Removed when the program ends (each run copies the content anew).
+struct ScratchFolder {
+    fs::path path;
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
 // The demo content copied once into a scratch data folder's cache.
 bool setUpOnce() {
+    static ScratchFolder scratch;
     static const bool ready = [] {
         const fs::path data =
             fs::temp_directory_path() / ("velmont-bench-chapter-" + std::to_string(::getpid()));
+        scratch.path = data;
         std::error_code ec;
         fs::remove_all(data, ec);
         fs::create_directories(data, ec);
