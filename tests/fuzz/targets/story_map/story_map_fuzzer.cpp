@@ -4,6 +4,7 @@
 // building the map, turning its pages both ways, pressing its tabs and
 // buttons and leaving it never crashes. The first byte picks the file the
 // rest replaces; the others are small valid layouts.
+#include "engine/audio/RecordingAudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/io/FileUtils.h"
@@ -18,8 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -41,8 +44,54 @@ constexpr const char* kPage = R"({"version":1,"root":{"kind":"node","size":[750,
 constexpr const char* kFooter = R"({"version":1,"root":{"kind":"node","size":[750,120],"children":[
  {"kind":"imageView","name":"footer","size":[750,120],"position":[375,60]}]}})";
 
-const std::string& mapFolder() {
-    static const std::string dir = [] {
+constexpr const char* kRootFiles[] = {"StoryMapScene.csb"};
+constexpr const char* kPageFiles[] = {"StoryMapPage_0_01.csb", "StoryMapPage_0_02.csb"};
+constexpr const char* kFooterFiles[] = {"StoryMapFooter_0_01.csb", "StoryMapFooter_0_02.csb"};
+
+void write(const std::string& folder, const std::string& file, std::string_view bytes) {
+    std::ofstream(folder + "/" + file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The files of one of the three kinds, with the layout every input not
+// aimed at them reads.
+template <size_t N>
+void writeAll(const std::string& folder, const char* const (&files)[N], std::string_view bytes) {
+    for (const char* file : files)
+        write(folder, file, bytes);
+}
+
+void writeKind(const std::string& folder, int kind, std::string_view bytes) {
+    if (kind == 0) writeAll(folder, kRootFiles, bytes);
+    if (kind == 1) writeAll(folder, kPageFiles, bytes);
+    if (kind == 2) writeAll(folder, kFooterFiles, bytes);
+}
+
+std::string_view fixedLayout(int kind) {
+    return kind == 0 ? kRoot : kind == 1 ? kPage : kFooter;
+}
+
+// The hosts, the settings and the map folder with its five small layouts
+// are the same for every input: they are made once. An input replaces the
+// files of one kind and puts the fixed layout back when it is done, so the
+// next input starts from the same folder. The stand-in audio engine keeps
+// every effect the buttons play: an input leaves a fresh one behind, so that
+// it frees what it played itself (an input that ends with more memory than
+// it began with is run twice, and the whole heap is scanned for leaks).
+struct Fixture {
+    std::string folder;
+    int replacedKind = -1; // the kind whose files hold an input's bytes
+    engine::RecordingAudioEngine* audio = nullptr;
+
+    void freshAudio() {
+        auto made = std::make_unique<engine::RecordingAudioEngine>();
+        audio = made.get();
+        engine::AudioEngine::setInstance(std::move(made));
+    }
+};
+
+Fixture& setUpOnce() {
+    static Fixture fixture = [] {
         const auto root =
             std::filesystem::temp_directory_path() / ("velmont-fuzz-story-map-" + std::to_string(::getpid()));
         engine::FileUtils::instance().setWritablePath(root.string() + "/");
@@ -56,14 +105,13 @@ const std::string& mapFolder() {
         AppUtil::setChangeSceneHook([](int, int) { return false; });
         const auto folder = std::filesystem::path(PlatformUtil::getCachePath()) / "c001/images/map";
         std::filesystem::create_directories(folder);
-        return folder.string();
+        Fixture made{folder.string()};
+        for (int kind = 0; kind < 3; ++kind)
+            writeKind(made.folder, kind, fixedLayout(kind));
+        made.freshAudio();
+        return made;
     }();
-    return dir;
-}
-
-void write(const std::string& file, std::string_view bytes) {
-    std::ofstream(mapFolder() + "/" + file, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return fixture;
 }
 
 } // namespace
@@ -72,11 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string_view fuzzed(reinterpret_cast<const char*>(data) + 1, size - 1);
     const int target = data[0] % 3;
-    write("StoryMapScene.csb", target == 0 ? fuzzed : kRoot);
-    for (const char* file : {"StoryMapPage_0_01.csb", "StoryMapPage_0_02.csb"})
-        write(file, target == 1 ? fuzzed : kPage);
-    for (const char* file : {"StoryMapFooter_0_01.csb", "StoryMapFooter_0_02.csb"})
-        write(file, target == 2 ? fuzzed : kFooter);
+    Fixture& fixture = setUpOnce();
+    auto& director = engine::Director::instance();
+    // Bytes or a scene an earlier input left behind would make this
+    // input's result depend on it.
+    if (fixture.replacedKind != -1 || director.getRunningScene() ||
+        &engine::AudioEngine::instance() != fixture.audio || !fixture.audio->calls().empty())
+        std::abort();
+    writeKind(fixture.folder, target, fuzzed);
+    fixture.replacedKind = target;
 
     GlobalData& global = *GlobalData::getGlobalData();
     global = GlobalData();
@@ -87,7 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     open.chapter_id = 1;
     global.chapterInfoList.push_back(open);
 
-    auto& director = engine::Director::instance();
     director.reset();
     {
         auto map = StoryMapScene::create();
@@ -109,5 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         director.tick(1.0f / 60);
     }
     director.reset();
+    writeKind(fixture.folder, target, fixedLayout(target));
+    fixture.replacedKind = -1;
+    fixture.freshAudio();
     return 0;
 }
