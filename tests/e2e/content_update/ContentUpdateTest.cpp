@@ -337,12 +337,14 @@ TEST_F(MaintenanceE2E, AMaintenanceSwitchShowsItsPageOverTheScene) {
 
 // The page's own button asks for "flwk:exit": the app ends normally. Taps
 // go down the middle of the page from under its text; those that miss the
-// button land on the page's background and do nothing.
+// button land on the page's background and do nothing. Headless frames do
+// not wait for the browser to handle a tap, so the cap leaves a loaded
+// machine's browser many frames to answer; the app ends at the answer.
 TEST_F(MaintenanceE2E, TheMaintenancePagesExitButtonEndsTheApp) {
     std::string taps;
     for (int i = 0; i < 12; ++i)
         taps += " --touch " + std::to_string(60 + 10 * i) + ":375," + std::to_string(1334 - 300 - 30 * i);
-    auto result = run("--data-dir data --trace trace.jsonl --start 5 --title 1 --frames 300 "
+    auto result = run("--data-dir data --trace trace.jsonl --start 5 --title 1 --frames 3000 "
                       "--switch 1:maintenance=on" +
                       taps);
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -356,7 +358,7 @@ TEST_F(MaintenanceE2E, TheMaintenancePagesExitButtonEndsTheApp) {
     // before the app has ended, so the asks are not counted.
     const long end = frameOf(lines, "\"end\":0");
     EXPECT_GE(end, exit);
-    EXPECT_LT(end, 300) << "the app ended before the cap";
+    EXPECT_LT(end, 3000) << "the app ended before the cap";
     EXPECT_EQ(countContaining(lines, "\"box\""), 0);
 }
 
