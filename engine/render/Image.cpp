@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Sanitizers.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/ImageFromSurface.h"
 
@@ -20,17 +21,8 @@ namespace engine {
 namespace detail {
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapPixels = false; // the address sanitizer checks heap buffers only
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMapPixels = false;
-#else
-constexpr bool kMapPixels = true;
-#endif
-#else
-constexpr bool kMapPixels = true;
-#endif
+// The address sanitizer checks heap buffers only.
+constexpr bool kMapPixels = !kAddressSanitizerBuild;
 
 bool mapped(size_t bytes) {
     return kMapPixels && bytes >= Image::kMappedPixelBytes;

@@ -19,25 +19,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/PendingWork.h"
 #include "engine/core/ProgramPath.h"
+#include "engine/core/Sanitizers.h"
 #include "engine/render/FontResolver.h"
 #include "engine/webview/PrivateDisplay.h"
 
 namespace engine {
 
 namespace {
-
-// The address sanitizer cannot follow a library opened with deep binding.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 PrivateDisplay* displayToStop = nullptr;
 
@@ -197,7 +185,7 @@ bool WebRuntime::loadModule() {
     // the reason. Deep binding: the browser's libraries find each other
     // first instead of after the program's hundred, which halves the time of
     // the open (the address sanitizer cannot follow it, so not there).
-    const int mode = RTLD_LAZY | RTLD_LOCAL | (kAddressSanitizer ? 0 : RTLD_DEEPBIND);
+    const int mode = RTLD_LAZY | RTLD_LOCAL | (kAddressSanitizerBuild ? 0 : RTLD_DEEPBIND);
     const auto opening = std::chrono::steady_clock::now();
     void* module = ::dlopen(path.c_str(), mode);
     log(LogLevel::Debug, "web view: module " + path + " opened in " +
