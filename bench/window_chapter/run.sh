@@ -73,6 +73,16 @@ done
 # The last core unless told: the least likely to share with the build.
 [[ -n "$core" ]] || core=$(($(nproc) - 1))
 
+# Adds the renderer's option to the caller's args and its driver settings to
+# the caller's env (the GL renderer on Mesa's software driver).
+renderer_settings() {
+    if [[ "$1" == software ]]; then
+        args+=(--software)
+    else
+        env+=(SDL_RENDER_DRIVER=opengl LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
+    fi
+}
+
 run_one() {
     local renderer="$1"
     local data="$work/data-$renderer"
@@ -80,11 +90,7 @@ run_one() {
     local args=(--content "$content" --data-dir "$data")
     [[ -n "$frames" ]] && args+=(--max-frames "$frames")
     local env=(DISPLAY="$display" SDL_AUDIODRIVER=dummy VELMONT_FRAME_STATS="$work/stats-$renderer.json")
-    if [[ "$renderer" == software ]]; then
-        args+=(--software)
-    else
-        env+=(SDL_RENDER_DRIVER=opengl LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
-    fi
+    renderer_settings "$renderer"
     local started
     started="$(date +%s%N)"
     env "${env[@]}" taskset -c "$core" /usr/bin/time -f "%e %U %S %M" -o "$work/time-$renderer" \
@@ -112,11 +118,7 @@ start_one() {
     mkdir -p "$data"
     local args=(--chapter 2 --title 1 --content "$content" --data-dir "$data" --frames 300)
     local env=(DISPLAY="$display" SDL_AUDIODRIVER=dummy VELMONT_FRAME_STATS="$work/start-$renderer.json")
-    if [[ "$renderer" == software ]]; then
-        args+=(--software)
-    else
-        env+=(SDL_RENDER_DRIVER=opengl LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
-    fi
+    renderer_settings "$renderer"
     local started
     started="$(date +%s%N)"
     env "${env[@]}" taskset -c "$core" /usr/bin/time -f "%M" -o "$work/start-time-$renderer" \
