@@ -287,6 +287,20 @@ bool sameColours(const Image& a, const Image& b) {
             if ((a.row(y)[x] & 0xffffff) != (b.row(y)[x] & 0xffffff)) return false;
     return true;
 }
+
+// A full-screen background and a small square on it, shown in the host;
+// returns the square, which the tests move to change a small part.
+std::shared_ptr<Sprite> showBackgroundAndMover(SdlHost& host) {
+    auto scene = Scene::create();
+    auto background = Sprite::createWithTexture(Texture::create(Image(750, 1334, Color4B(20, 40, 200, 255))));
+    background->setPosition(375, 667);
+    scene->addChild(background);
+    auto mover = Sprite::createWithTexture(Texture::create(Image(60, 60, Color4B(230, 120, 30, 255))));
+    mover->setPosition(200, 300);
+    scene->addChild(mover);
+    host.director().runWithScene(scene);
+    return mover;
+}
 } // namespace
 
 TEST(SdlHost, FramesBuiltFromChangedBoxesMatchAFullRedraw) {
@@ -299,15 +313,7 @@ TEST(SdlHost, FramesBuiltFromChangedBoxesMatchAFullRedraw) {
         if (software) {
             EXPECT_NE(host.rendererName().find("window surface"), std::string::npos) << host.rendererName();
         }
-        auto scene = Scene::create();
-        auto background =
-            Sprite::createWithTexture(Texture::create(Image(750, 1334, Color4B(20, 40, 200, 255))));
-        background->setPosition(375, 667);
-        scene->addChild(background);
-        auto mover = Sprite::createWithTexture(Texture::create(Image(60, 60, Color4B(230, 120, 30, 255))));
-        mover->setPosition(200, 300);
-        scene->addChild(mover);
-        host.director().runWithScene(scene);
+        auto mover = showBackgroundAndMover(host);
         ASSERT_TRUE(host.runFrame());
         // Each step changes a small part; what the window shows must be the
         // whole frame as drawn from scratch: no box missed or put wrongly.
@@ -334,14 +340,7 @@ TEST(SdlHost, GpuWindowShowsTheWholeFrameAfterChangedBoxesAndAResize) {
     if (host.rendererName().rfind("opengl", 0) == 0) {
         EXPECT_TRUE(host.presentsParts());
     }
-    auto scene = Scene::create();
-    auto background = Sprite::createWithTexture(Texture::create(Image(750, 1334, Color4B(20, 40, 200, 255))));
-    background->setPosition(375, 667);
-    scene->addChild(background);
-    auto mover = Sprite::createWithTexture(Texture::create(Image(60, 60, Color4B(230, 120, 30, 255))));
-    mover->setPosition(200, 300);
-    scene->addChild(mover);
-    host.director().runWithScene(scene);
+    auto mover = showBackgroundAndMover(host);
     ASSERT_TRUE(host.runFrame());
     ASSERT_FALSE(windowPixels(host.window()).empty());
 
