@@ -647,62 +647,60 @@ void WebKitPage::focus() {
     gdk_event_free(event);
 }
 
+guint32 eventTime() {
+    return static_cast<guint32>(g_get_monotonic_time() / 1000);
+}
+
+// The fields every pointer event (button, motion, scroll) carries.
+template <typename PointerEvent>
+void aimPointerEvent(PointerEvent& event, GdkWindow* target, double x, double y) {
+    event.window = GDK_WINDOW(g_object_ref(target));
+    event.send_event = TRUE;
+    event.time = eventTime();
+    event.x = x;
+    event.y = y;
+    event.x_root = x;
+    event.y_root = y;
+}
+
+// Hands a made-up event to GTK as if the seat's pointer or keyboard sent it.
+void deliver(GdkEvent* event, bool fromKeyboard) {
+    if (GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default())) {
+        gdk_event_set_device(event, fromKeyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat));
+    }
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
 void WebKitPage::sendButton(double x, double y, int button, bool pressed) {
     GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(web_));
     if (!target) return;
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     GdkEvent* event = gdk_event_new(pressed ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.send_event = TRUE;
-    event->button.time = static_cast<guint32>(g_get_monotonic_time() / 1000);
-    event->button.x = x;
-    event->button.y = y;
-    event->button.x_root = x;
-    event->button.y_root = y;
+    aimPointerEvent(event->button, target, x, y);
     event->button.button = static_cast<guint>(button);
     event->button.state = pressed ? 0 : GDK_BUTTON1_MASK;
-    if (seat) gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    deliver(event, false);
 }
 
 void WebKitPage::sendMotion(double x, double y, bool buttonDown) {
     GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(web_));
     if (!target) return;
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
-    event->motion.window = GDK_WINDOW(g_object_ref(target));
-    event->motion.send_event = TRUE;
-    event->motion.time = static_cast<guint32>(g_get_monotonic_time() / 1000);
-    event->motion.x = x;
-    event->motion.y = y;
-    event->motion.x_root = x;
-    event->motion.y_root = y;
+    aimPointerEvent(event->motion, target, x, y);
     event->motion.state = buttonDown ? GDK_BUTTON1_MASK : 0;
-    if (seat) gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    deliver(event, false);
 }
 
 void WebKitPage::sendScroll(double x, double y, double dx, double dy) {
     GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(web_));
     if (!target) return;
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     GdkEvent* event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = GDK_WINDOW(g_object_ref(target));
-    event->scroll.send_event = TRUE;
-    event->scroll.time = static_cast<guint32>(g_get_monotonic_time() / 1000);
-    event->scroll.x = x;
-    event->scroll.y = y;
-    event->scroll.x_root = x;
-    event->scroll.y_root = y;
+    aimPointerEvent(event->scroll, target, x, y);
     event->scroll.direction = GDK_SCROLL_SMOOTH;
     // The wheel's "up" scrolls the page up.
     event->scroll.delta_x = dx;
     event->scroll.delta_y = -dy;
-    if (seat) gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    deliver(event, false);
 }
 
 bool WebKitPage::sendKey(int keySym, bool pressed, unsigned modifiers) {
@@ -713,7 +711,7 @@ bool WebKitPage::sendKey(int keySym, bool pressed, unsigned modifiers) {
     GdkEvent* event = gdk_event_new(pressed ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
     event->key.window = GDK_WINDOW(g_object_ref(target));
     event->key.send_event = TRUE;
-    event->key.time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+    event->key.time = eventTime();
     event->key.state = gdkModifiers(modifiers);
     event->key.keyval = keyval;
     GdkKeymapKey* keys = nullptr;
@@ -725,10 +723,7 @@ bool WebKitPage::sendKey(int keySym, bool pressed, unsigned modifiers) {
         event->key.group = static_cast<guint8>(keys[0].group);
     }
     g_free(keys);
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    if (seat) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    deliver(event, true);
     return true;
 }
 
