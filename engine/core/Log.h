@@ -20,6 +20,18 @@ inline void logInfo(std::string_view message) {
     log(LogLevel::Info, message);
 }
 
+// An error logged the first time its exact text comes up: a picture that a
+// script asks for every frame is reported once, not once a frame. What was
+// logged is forgotten by forgetLoggedOnce() (the data folder set, removed or
+// cleared through FileUtils calls it), so the error comes back if the file
+// goes missing again.
+void logErrorOnce(std::string_view message);
+void forgetLoggedOnce();
+
+// Off: lines reach only the hook, not stderr (a fuzzing run that did not ask
+// for them). On by default.
+void setLogToStderr(bool on);
+
 // Messages below this level are dropped (default Info; VELMONT_LOG=debug
 // shows everything).
 void setLogLevel(LogLevel level);

@@ -1,5 +1,7 @@
 #include "engine/io/FileUtils.h"
 
+#include "engine/core/Log.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +169,12 @@ std::string FileUtils::writablePath() const {
     }
     if (!writableMade_) writableMade_ = createDirectory(writablePath_);
     return writablePath_;
+}
+
+void FileUtils::forgetWritableFolder() const {
+    writableMade_ = false;
+    // The files in it may be others now.
+    forgetLoggedOnce();
 }
 
 void FileUtils::setWritablePath(std::string path) {

@@ -50,8 +50,9 @@ public:
     std::string writablePath() const;
     void setWritablePath(std::string path);
     // For deletions that do not go through this class: the next
-    // writablePath() makes sure the folder exists again.
-    void forgetWritableFolder() const { writableMade_ = false; }
+    // writablePath() makes sure the folder exists again, and a file reported
+    // missing (logErrorOnce) is reported again.
+    void forgetWritableFolder() const;
 
 private:
     std::vector<std::string> searchPaths_;

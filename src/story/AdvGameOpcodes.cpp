@@ -291,7 +291,8 @@ void AdvGame::OP_NP() {
         static const std::string close = CommonUtil::utf8ToSjis("】");
         auto& entry = textLog[static_cast<size_t>(textLogCounter % kTextLogSize)];
         entry[0] = space;
-        entry[1] = open + name + close;
+        // Built in place: an entry keeps its buffer from the lines before.
+        entry[1].assign(open).append(name).append(close);
         advanceTextLog();
     } else {
         speakerName.clear();

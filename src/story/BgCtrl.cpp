@@ -139,8 +139,8 @@ void BgCtrl::setImage(int number, int t, int x, int y) {
             // No name, a name leaving the folder, no stage or no content
             // server: the change ends as a failed download does.
             if (layer)
-                engine::logError("background " + std::to_string(number) + " (" + relative +
-                                 "): not in the downloaded content and cannot be fetched");
+                engine::logErrorOnce("background " + std::to_string(number) + " (" + relative +
+                                     "): not in the downloaded content and cannot be fetched");
             abandonChange();
             return;
         }

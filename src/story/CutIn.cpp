@@ -32,7 +32,7 @@ void CutIn::start(int n) {
     std::snprintf(name, sizeof name, "images/cutin/%04d.png", n);
     auto picture = engine::Sprite::create(PlatformUtil::getCachePath() + name);
     if (!picture || !layer) {
-        engine::logError(std::string("cut-in ") + name + " cannot be shown");
+        engine::logErrorOnce(std::string("cut-in ") + name + " cannot be shown");
         return;
     }
     const engine::Vec2 vo = engine::Director::instance().getVisibleOrigin();

@@ -1,8 +1,12 @@
 #include "engine/io/FileUtils.h"
 
+#include "engine/core/Log.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -164,5 +168,42 @@ TEST_F(FileUtilsTest, WritableFolderComesBackAfterEveryRemoval) {
         EXPECT_EQ(fu.writablePath(), data.string() + "/") << c.name;
         EXPECT_TRUE(fs::is_directory(data)) << c.name;
     }
+    fu.setWritablePath(saved);
+}
+
+// A missing file is logged once (logErrorOnce); whatever can change the data
+// folder's files makes the next look-up report it again.
+TEST_F(FileUtilsTest, AMissingFileIsReportedAgainOnceTheDataFolderMayHaveChanged) {
+    auto& fu = FileUtils::instance();
+    const std::string saved = fu.writablePath();
+    const fs::path data = dir_ / "data";
+    std::vector<std::string> lines;
+    engine::setLogHook([&lines](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool reportedAgain;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, false},
+        {"a read and the folder's name",
+         [&] {
+             (void)fu.readBytes("a/missing.png");
+             (void)fu.writablePath();
+         },
+         false},
+        {"setWritablePath", [&] { fu.setWritablePath(data.string()); }, true},
+        {"forgetWritableFolder (the cache clear)", [&] { fu.forgetWritableFolder(); }, true},
+        {"removeDirectory", [&] { fu.removeDirectory((data / "images").string()); }, true},
+        {"removeFile", [&] { fu.removeFile((data / "images/x.png").string()); }, true}};
+    fu.setWritablePath(data.string());
+    for (const Case& c : cases) {
+        engine::logErrorOnce("image not found: missing.png");
+        lines.clear();
+        c.change();
+        engine::logErrorOnce("image not found: missing.png");
+        EXPECT_EQ(lines.size(), c.reportedAgain ? 1u : 0u) << c.name;
+    }
+    engine::setLogHook(nullptr);
     fu.setWritablePath(saved);
 }

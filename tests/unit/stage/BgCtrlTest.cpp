@@ -1,7 +1,13 @@
 #include "src/story/BgCtrl.h"
 
 #include "StageTestSupport.h"
+#include "engine/core/Log.h"
+#include "engine/io/FileUtils.h"
 #include "engine/render/Sprite.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -215,6 +221,31 @@ TEST_F(BgCtrlTest, ANameOutsideTheListEndsTheChangeAndKeepsThePicture) {
     EXPECT_EQ(bg_.state, BgCtrl::STATE_IDLE);
     EXPECT_EQ(bg_.currentNumber, 1);
     EXPECT_TRUE(closeTo(pixel(375, 667), kRed));
+}
+
+// A script that asks for a missing background every frame reports it once;
+// each change still ends as the first did, and the picture is shown as soon
+// as it is there.
+TEST_F(BgCtrlTest, AMissingBackgroundIsReportedOnceUntilTheDataFolderMayHaveChanged) {
+    std::vector<std::string> lines;
+    engine::setLogHook([&lines](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+    const std::string error =
+        "background 4 (c001/images/bg/green.png): not in the downloaded content and cannot be fetched";
+    show(1);
+    for (int i = 0; i < 3; ++i) {
+        bg_.setImage(4, 1, 0, 0);
+        EXPECT_EQ(bg_.state, BgCtrl::STATE_IDLE) << i;
+        EXPECT_EQ(bg_.currentNumber, 1) << i;
+        EXPECT_TRUE(closeTo(pixel(375, 667), kRed)) << i;
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{error});
+    engine::FileUtils::instance().forgetWritableFolder(); // as the cache clear does
+    bg_.setImage(4, 1, 0, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{error, error}));
+    writePicture("c001/images/bg/green.png", 750, 1334, kGreen);
+    show(4);
+    EXPECT_TRUE(closeTo(pixel(375, 667), kGreen));
+    engine::setLogHook(nullptr);
 }
 
 TEST_F(BgCtrlTest, ANameLeavingTheBackgroundFolderIsRefused) {

@@ -153,6 +153,21 @@ TEST_F(StoryTest, SpeakerNameIsItsOwnLogEntry) {
     EXPECT_FALSE(game.uiRoot->getChildByName("window_name")->isVisible());
 }
 
+// Names are written into the ring's entries in place: an entry used again
+// holds only its new name.
+TEST_F(StoryTest, ASpeakerNameInAReusedLogEntryHoldsOnlyTheNewName) {
+    std::string source;
+    for (int i = 0; i < 28; ++i)
+        source += "NP \"とても長い名前のひと" + std::to_string(i) + "\"\n";
+    load(source + "NP \"ユウ\"\nEND");
+    step();
+    EXPECT_EQ(game.textLogCounter, 29);
+    EXPECT_EQ(&game.textLogEntry(28), &game.textLogEntry(0));
+    EXPECT_EQ(game.textLogEntry(28)[0], sjis("　"));
+    EXPECT_EQ(game.textLogEntry(28)[1], sjis("【ユウ】"));
+    EXPECT_EQ(game.textLogEntry(27)[1], sjis("【とても長い名前のひと27】"));
+}
+
 TEST_F(StoryTest, SpeakerNameShowsThePlate) {
     load("NP \"ユウ\"\nEND");
     step();

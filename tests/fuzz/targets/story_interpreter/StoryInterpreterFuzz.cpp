@@ -1,6 +1,7 @@
 // Runs the interpreter over any bytes as a compiled script for a bounded
 // number of frames, with taps and choices, so that no script can crash it,
 // read outside its buffer or hang it.
+#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -27,6 +29,9 @@ void setUpOnce() {
         engine::SettingsStore::openInstance(":memory:");
         // The desktop host logs and keeps every vibration; a fuzzing run would fill it.
         VibrateManager::getInstance()->setVibrateSwitch(false);
+        // Inputs name missing pictures by the hundred; their lines are
+        // written only when a run asks for them with VELMONT_LOG.
+        engine::setLogToStderr(std::getenv("VELMONT_LOG") != nullptr);
         // A stage on a layer once, so that the font look-up fills
         // fontconfig's caches before the first input and the leak check
         // sees only what an input keeps.
@@ -66,5 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game.update(1.0f / 60.0f);
         if (game.gamePhase == AdvGame::PHASE_END) break;
     }
+    // Every input reports its missing pictures once, and ends with the heap
+    // it began with (new texts kept would make libFuzzer run it again for
+    // its leak check).
+    engine::forgetLoggedOnce();
     return 0;
 }
