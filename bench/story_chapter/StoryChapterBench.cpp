@@ -3,7 +3,8 @@
 // auto-play, drawing every frame, as a reader's phone would. Counters per
 // frame: update (host tick and interpreter) and render times, median and
 // 99th percentile in microseconds, the frames over 0.5 ms and their time; the process's
-// peak resident memory.
+// peak resident memory; the median time of the frame that sets up the stage.
+// Each ticket is entered as from the story map (a scene change with a fade).
 // Choices are answered with their first item as soon as they take it.
 // Two modes: frames back to back (the main thread never sleeps, so a
 // picture decoded ahead on the worker thread shares its core and partly
@@ -12,6 +13,7 @@
 // in the game).
 #include "engine/backends/headless/HeadlessHost.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TransitionFade.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/render/TextureCache.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -72,6 +75,11 @@ bool setUpOnce() {
     return ready;
 }
 
+const auto kFrame = std::chrono::duration_cast<Clock::duration>(
+    std::chrono::duration<double>(engine::HeadlessHost::kFrameTime));
+// The scene change that enters a chapter.
+constexpr float kSceneFadeSeconds = 0.5f;
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -81,6 +89,14 @@ double percentile(std::vector<double> values, double p) {
 
 double microseconds(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// STORY_CHAPTER_SLOW_FRAMES=1 prints each frame over 0.5 ms to stderr: where
+// the script was before and after it, its phase and the decodes started in
+// it (here or on the worker), to tell what made it slow.
+bool traceSlowFrames() {
+    static const bool on = std::getenv("STORY_CHAPTER_SLOW_FRAMES") != nullptr;
+    return on;
 }
 
 void playTicket(benchmark::State& state, bool paced) {
@@ -96,26 +112,39 @@ void playTicket(benchmark::State& state, bool paced) {
 
     std::vector<double> updates;
     std::vector<double> renders;
+    std::vector<double> setUps;
     long frames = 0;
     for (auto _ : state) {
         engine::HeadlessHost::Options options;
         options.renderEveryFrame = false; // drawn below, timed apart from the logic
         engine::HeadlessHost host(options);
-        auto scene = engine::Scene::create();
-        host.director().runWithScene(scene);
+        // The chapter is entered as the game enters it from the story map: a
+        // fade through black to the story scene, whose first frame sets up the
+        // stage (timed apart: it is no story frame) and whose next frame runs
+        // the script's first instructions.
+        host.director().runWithScene(engine::Scene::create());
         host.step(1);
+        auto scene = engine::Scene::create();
+        host.director().replaceScene(
+            engine::TransitionFade::create(kSceneFadeSeconds, scene, engine::Color3B::BLACK));
         {
             AdvGame game;
+            const auto setUpStart = Clock::now();
+            host.step(1);
             const std::string cache = PlatformUtil::getCachePath();
             game.setImgListFile(cache + "c001/text/bglist.txt", cache + "c001/text/chlist.txt");
             game.setSndListFile(cache + "text/bgmlist.txt", cache + "text/selist.txt");
             game.prepare(scene.get(), AdvGame::KIND_CHAPTER);
             game.setRandomSeed(1);
+            setUps.push_back(microseconds(Clock::now() - setUpStart));
+            host.render();
+            if (paced) std::this_thread::sleep_until(setUpStart + kFrame);
+            auto& textures = engine::TextureCache::instance();
             for (long frame = 0; frame < 20000; ++frame) {
+                const int pcBefore = game.pc;
+                const uint64_t decodesBefore = textures.decodeCount();
                 const auto start = Clock::now();
-                const auto frameEnd =
-                    start + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(engine::HeadlessHost::kFrameTime));
+                const auto frameEnd = start + kFrame;
                 host.step(1);
                 AudioHelper::getInstance()->update();
                 game.update(static_cast<float>(engine::HeadlessHost::kFrameTime));
@@ -123,6 +152,11 @@ void playTicket(benchmark::State& state, bool paced) {
                 host.render();
                 const auto rendered = Clock::now();
                 updates.push_back(microseconds(updated - start));
+                if (traceSlowFrames() && updates.back() > 500)
+                    std::fprintf(stderr,
+                                 "ticket %d frame %ld: update %.0f us, pc %d -> %d, phase %d, %llu decodes\n",
+                                 ticket, frame, updates.back(), pcBefore, game.pc, game.gamePhase,
+                                 static_cast<unsigned long long>(textures.decodeCount() - decodesBefore));
                 renders.push_back(microseconds(rendered - updated));
                 ++frames;
                 const int phase = game.gamePhase;
@@ -152,6 +186,7 @@ void playTicket(benchmark::State& state, bool paced) {
     for (const double us : updates)
         slow += us > 500 ? us / 1000 : 0;
     state.counters["update_over_500us_ms"] = slow / static_cast<double>(state.iterations());
+    state.counters["setup_median_ms"] = percentile(setUps, 0.5) / 1000;
     state.counters["render_median_us"] = percentile(renders, 0.5);
     state.counters["render_p99_us"] = percentile(renders, 0.99);
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;

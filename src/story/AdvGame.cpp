@@ -18,6 +18,8 @@
 #include "src/story/AudioHelper.h"
 #include "src/story/BackLogLayer.h"
 #include "src/story/ConfigLayer.h"
+#include "src/story/QuestionLayer.h"
+#include "src/story/SelectConfirmDialogLayer.h"
 #include "src/story/VibrateManager.h"
 
 #include <algorithm>
@@ -137,6 +139,14 @@ uint8_t* AdvGame::loadScriptData() {
 
 void AdvGame::loadScriptBuffer(std::vector<uint8_t> bytes) {
     takeScript(std::move(bytes));
+    readAheadOfStart();
+}
+
+// The script's first pictures are decoded while the stage is built and the
+// scene comes in, before the first frame runs it (nothing waits before them).
+void AdvGame::readAheadOfStart() {
+    listAhead();
+    prefetch.step();
 }
 
 // --- set-up ---------------------------------------------------------------
@@ -182,6 +192,9 @@ void AdvGame::prepare(engine::Node* hostLayer, int kind) {
     createNameLabel();
     createBackLog();
     installTouchListener();
+    // After the stage is built, so that the decode does not slow the frame
+    // that builds it.
+    readAheadOfStart();
 }
 
 float AdvGame::letterboxBand(engine::Size visible) {
@@ -679,6 +692,8 @@ void AdvGame::update(float dt) {
         break;
     case PHASE_SELECT:
     case PHASE_MAPSEL:
+        // The pictures after every item were listed before the choice.
+        prefetch.step();
         if (select1.state == Select1::STATE_IDLE) {
             pc = select1.chosenValue();
             select1.clear();
@@ -687,6 +702,7 @@ void AdvGame::update(float dt) {
         }
         break;
     case PHASE_SELECT3:
+        prefetch.step();
         if (select3.state == Select3::STATE_IDLE) {
             pc = select3.chosenValue();
             select3.clear();
@@ -710,34 +726,57 @@ void AdvGame::update(float dt) {
 }
 
 void AdvGame::readAhead() {
-    if (prefetchedPc != pc) {
-        prefetchedPc = pc;
-        std::vector<std::string> paths;
-        auto add = [&paths](std::string path) {
-            if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
-        };
-        const std::string overlay = engine::FileUtils::instance().fullPathForFilename(ChrCtrl::kBaseOverlay);
-        for (const auto& wanted : PicturePrefetch::scan(
-                 std::span(script.data(), static_cast<size_t>(scriptSize)), static_cast<size_t>(pc), chrId)) {
-            using Kind = PicturePrefetch::Wanted::Kind;
-            switch (wanted.kind) {
-            case Kind::Background: add(bgCtrl.existingPicture(wanted.number)); break;
-            // A new character shows the base expression's packaged overlay.
-            case Kind::Character:
-                add(chrCtrl[0].contentPath(wanted.number, 1));
-                add(overlay);
-                break;
-            // A new expression is composed over the body again.
-            case Kind::Expression:
-                add(wanted.number == 1 ? overlay : chrCtrl[0].contentPath(wanted.character, wanted.number));
-                add(chrCtrl[0].contentPath(wanted.character, 1));
-                break;
-            }
-        }
-        prefetch.start(std::move(paths));
-    }
+    if (prefetchedPc != pc) listAhead();
     // One picture at a time, once the text stands still.
     if (!msgCtrl.isTyping()) prefetch.step();
+}
+
+void AdvGame::listAhead() {
+    prefetchedPc = pc;
+    std::vector<std::string> paths;
+    auto add = [&paths](std::string path) {
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+    };
+    auto addLayout = [&](const std::string& layoutFile) {
+        for (const auto& path : prefetch.layoutPictures(layoutFile))
+            add(path);
+    };
+    auto& files = engine::FileUtils::instance();
+    const std::string overlay = files.fullPathForFilename(ChrCtrl::kBaseOverlay);
+    for (const auto& wanted : PicturePrefetch::scan(std::span(script.data(), static_cast<size_t>(scriptSize)),
+                                                    static_cast<size_t>(pc), chrId)) {
+        using Kind = PicturePrefetch::Wanted::Kind;
+        switch (wanted.kind) {
+        case Kind::Background: add(bgCtrl.existingPicture(wanted.number)); break;
+        // A new character shows the base expression's packaged overlay.
+        case Kind::Character:
+            add(chrCtrl[0].contentPath(wanted.number, 1));
+            add(overlay);
+            break;
+        // A new expression is composed over the body again.
+        case Kind::Expression:
+            add(wanted.number == 1 ? overlay : chrCtrl[0].contentPath(wanted.character, wanted.number));
+            add(chrCtrl[0].contentPath(wanted.character, 1));
+            break;
+        case Kind::CutIn: add(PlatformUtil::getCachePath() + CutIn::pictureName(wanted.number)); break;
+        case Kind::Animation:
+            if (wanted.number >= AnimCtrl::kFirstPicture) {
+                add(AnimCtrl::animationPath(wanted.number, "png"));
+            } else {
+                addLayout(AnimCtrl::animationPath(wanted.number, "csb"));
+            }
+            break;
+        case Kind::Clue: add(files.fullPathForFilename(Select1::cluePicture(wanted.number))); break;
+        // What the choice's layout shows; a confirmed choice asks in a dialog.
+        case Kind::Choice: addLayout(Select1::kLayoutFile); break;
+        case Kind::ConfirmedChoice:
+            addLayout(Select1::kLayoutFile);
+            addLayout(SelectConfirmDialogLayer::kLayoutFile);
+            break;
+        case Kind::Question: add(files.fullPathForFilename(QuestionLayer::kCardPicture)); break;
+        }
+    }
+    prefetch.start(std::move(paths));
 }
 
 // Every controller's per-frame tick, in the stage's fixed order.

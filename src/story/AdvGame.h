@@ -317,6 +317,9 @@ private:
     // While the script waits (a page, a transition, a timed wait, a cut-in):
     // decodes what the following instructions show.
     void readAhead();
+    // Lists the pictures ahead of `pc` for the read-ahead.
+    void listAhead();
+    void readAheadOfStart();
     void buildStoryUi();
     void createNameLabel();
     void installTouchListener();

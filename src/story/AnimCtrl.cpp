@@ -15,15 +15,15 @@
 
 namespace {
 
-std::string animationPath(int number, const char* extension) {
+constexpr float kFadeSeconds = 0.25f;
+
+} // namespace
+
+std::string AnimCtrl::animationPath(int number, const char* extension) {
     char name[40];
     std::snprintf(name, sizeof name, "images/anim/%03d.%s", number, extension);
     return PlatformUtil::getCachePath() + name;
 }
-
-constexpr float kFadeSeconds = 0.25f;
-
-} // namespace
 
 AnimCtrl::AnimCtrl() = default;
 

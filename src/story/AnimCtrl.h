@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace engine {
 class Node;
@@ -19,6 +20,9 @@ public:
     static constexpr int kFirstPicture = 50;
     static constexpr int kDepth = 45;
     static constexpr int kFadeFrames = 15;
+
+    // Full path of animation `number`'s file ("png" or "csb").
+    static std::string animationPath(int number, const char* extension);
 
     AnimCtrl();
     ~AnimCtrl();

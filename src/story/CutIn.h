@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace engine {
 class Node;
@@ -23,6 +25,12 @@ public:
     CutIn& operator=(const CutIn&) = delete;
 
     void prepare(int x, int y, int depth, engine::Node* layer);
+    // Cut-in picture `number`, in the downloaded content's folder.
+    static std::string pictureName(int number) {
+        char name[40];
+        std::snprintf(name, sizeof name, "images/cutin/%04d.png", number);
+        return name;
+    }
     // Shows picture `number`; a picture that cannot be read shows nothing
     // and leaves the cut-in idle, so the script does not wait for it.
     void start(int number);

@@ -2,29 +2,46 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
 
 // Reads ahead of a script that waits (on a page, a transition, a timed
-// wait): the pictures its next instructions will show are decoded during
-// the wait on a worker thread (one at a time, the next started in the frame
-// after the last ended), so the frame that shows them later finds them
+// wait, a choice): the pictures its next instructions will show are decoded
+// during the wait on a worker thread (one at a time, the next started in the
+// frame after the last ended), so the frame that shows them later finds them
 // decoded.
 class PicturePrefetch {
 public:
     struct Wanted {
-        enum class Kind : uint8_t { Background, Character, Expression };
+        // Choice: buttons (SELECT, MAPSEL); ConfirmedChoice: buttons and the
+        // dialog that asks (SELECT2); Question: cards (SELECT3).
+        enum class Kind : uint8_t {
+            Background,
+            Character,
+            Expression,
+            Choice,
+            ConfirmedChoice,
+            Question,
+            Clue,
+            CutIn,
+            Animation
+        };
         Kind kind = Kind::Background;
-        int number = 0;    // background, character or expression number
+        int number = 0;    // background, character, expression, clue, cut-in or animation number
         int character = 0; // expressions: the character then in the slot
         bool operator==(const Wanted&) const = default;
     };
 
-    // The pictures the straight run of instructions from `pc` shows, in
-    // order: it follows plain jumps and ends before the first instruction
-    // that may jump, offers a choice, waits on a page or ends, at an opcode
-    // without a handler or a cut-off operand, or after `maxInstructions`.
+    // The pictures the instructions from `pc` show up to the next page, the
+    // end or a save, nearest first. Every way on is read: plain jumps and
+    // calls are followed, a jump on a condition reads both ways and a
+    // choice every item's; a place a way branches to is read once (a loop
+    // through a condition ends). A way also ends at an opcode without a
+    // handler, a cut-off operand or a jump outside the code; the whole read
+    // after `maxInstructions` (counted over all ways, so a picture a few
+    // instructions down one way comes before one far down another).
     // `slots` holds the character of each slot now (for the expressions).
     static std::vector<Wanted> scan(std::span<const uint8_t> code, size_t pc, std::span<const int> slots,
                                     size_t maxInstructions = 256);
@@ -41,9 +58,14 @@ public:
     void clear();
     size_t pending() const { return paths_.size() - next_; }
 
+    // Full paths of the pictures a layout file names (its nodes' and its
+    // timeline's), read once per file; empty when it cannot be read.
+    const std::vector<std::string>& layoutPictures(const std::string& layoutFile);
+
 private:
     bool roomForAnother() const;
 
+    std::map<std::string, std::vector<std::string>> layoutPictures_;
     std::vector<std::string> paths_;
     size_t next_ = 0;
 };

@@ -38,12 +38,6 @@ std::string buttonName(int index) {
     return name;
 }
 
-std::string cluePictureName(int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "images/clue/%04d.png", number);
-    return name;
-}
-
 // Runs `makeAction()` on each of the item's nodes that exists.
 template <class MakeAction>
 void runOnItem(engine::Node* a, engine::Node* b, engine::Node* c, MakeAction makeAction) {
@@ -52,6 +46,12 @@ void runOnItem(engine::Node* a, engine::Node* b, engine::Node* c, MakeAction mak
 }
 
 } // namespace
+
+std::string Select1::cluePicture(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "images/clue/%04d.png", number);
+    return name;
+}
 
 Select1::~Select1() {
     closeDialog();
@@ -162,7 +162,7 @@ void Select1::showItem(int i, float visibleWidth) {
     itemLabels[i] = label;
 
     if (itemClues[i] != 0) {
-        auto clue = engine::Sprite::create(cluePictureName(itemClues[i]));
+        auto clue = engine::Sprite::create(cluePicture(itemClues[i]));
         if (!clue) clue = engine::Sprite::create(); // a missing picture shows nothing
         clue->setPosition(node->getPositionX() - node->getContentSize().width / 2, node->getPositionY());
         root->addChild(clue, kClueDepth);

@@ -37,6 +37,9 @@ public:
     Select1(const Select1&) = delete;
     Select1& operator=(const Select1&) = delete;
 
+    // The clue picture `number` of a map choice's item.
+    static std::string cluePicture(int number);
+
     void prepare(int* flags, int captionX, int captionY, int depth, engine::Node* parent,
                  const std::string& fontFile, int fontSize);
     void clear();

@@ -3,8 +3,11 @@
 #include "src/story/PicturePrefetch.h"
 #include "StageTestSupport.h"
 #include "src/story/AdvGame.h"
+#include "src/story/QuestionLayer.h"
+#include "src/story/Select1.h"
 #include "tools/scenario/ScenarioAssembler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -20,7 +23,7 @@ std::vector<uint8_t> assembled(const std::string& source) {
     return result.bytes;
 }
 
-TEST(PicturePrefetchScan, ListsThePicturesOfTheStraightRunAfterTheWait) {
+TEST(PicturePrefetchScan, ListsThePicturesOfEveryWayUpToTheNextPage) {
     struct Case {
         const char* script; // runs from its first instruction
         std::vector<Wanted> wanted;
@@ -32,15 +35,56 @@ TEST(PicturePrefetchScan, ListsThePicturesOfTheStraightRunAfterTheWait) {
         // Text, sound and waits do not end the run; the next page does.
         {" TEXT \"a\"\n SEON 1, 0\n WAIT 10, 0\n GWAIT\n DRB 1, 0, 0, 0\n PF\n DRB 2, 0, 0, 0\n END\n",
          {{Kind::Background, 1, 0}}},
-        // A plain jump is followed; a jump on a condition, a call or a
-        // choice may lead anywhere.
+        // A plain jump is followed.
         {" DRB 1, 0, 0, 0\n GOTO there\n DRB 2, 0, 0, 0\nthere:\n END\n", {{Kind::Background, 1, 0}}},
         {" GOTO there\n DRB 2, 0, 0, 0\nthere:\n DRB 1, 0, 0, 0\n PF\n DRB 3, 0, 0, 0\n END\n",
          {{Kind::Background, 1, 0}}},
         {"back:\n DRB 1, 0, 0, 0\n GOTO back\n", std::vector<Wanted>(128, {Kind::Background, 1, 0})},
-        {" CALL there\n DRB 2, 0, 0, 0\nthere:\n DRB 1, 0, 0, 0\n RET\n", {}},
-        {" PUSH1\n IF there\n DRB 2, 0, 0, 0\nthere:\n END\n", {}},
-        {" SELECT 2, \"a\", \"b\", \"\", \"\"\n DRB 2, 0, 0, 0\n END\n", {}},
+        // A call runs the routine and returns after the call; a return
+        // from outside what was read ends the way.
+        {" CALL there\n DRB 2, 0, 0, 0\n END\nthere:\n DRB 1, 0, 0, 0\n RET\n",
+         {{Kind::Background, 1, 0}, {Kind::Background, 2, 0}}},
+        {" DRB 1, 0, 0, 0\n RET\n DRB 2, 0, 0, 0\n END\n", {{Kind::Background, 1, 0}}},
+        // A jump on a condition: both ways, the one fewer instructions away
+        // from its picture first.
+        {" PUSH1\n IF there\n DRB 2, 0, 0, 0\nthere:\n END\n", {{Kind::Background, 2, 0}}},
+        {" PUSH1\n IF near\n TEXT \"a\"\n TEXT \"b\"\n DRB 2, 0, 0, 0\n END\nnear:\n DRB 1, 0, 0, 0\n END\n",
+         {{Kind::Background, 1, 0}, {Kind::Background, 2, 0}}},
+        {" PUSH1\n IF far\n DRB 2, 0, 0, 0\n END\nfar:\n TEXT \"a\"\n TEXT \"b\"\n DRB 1, 0, 0, 0\n END\n",
+         {{Kind::Background, 2, 0}, {Kind::Background, 1, 0}}},
+        // Each way ends at its own page.
+        {" PUSH1\n IF b\n DRB 1, 0, 0, 0\n PF\n DRB 3, 0, 0, 0\n END\nb:\n WAIT 1, 0\n DRB 2, 0, 0, 0\n PF\n"
+         " DRB 4, 0, 0, 0\n END\n",
+         {{Kind::Background, 1, 0}, {Kind::Background, 2, 0}}},
+        // A loop through a condition is read once.
+        {"back:\n DRB 1, 0, 0, 0\n PUSH1\n IF back\n DRB 2, 0, 0, 0\n END\n",
+         {{Kind::Background, 1, 0}, {Kind::Background, 2, 0}}},
+        {" DRB 3, 0, 0, 0\nback:\n DRB 1, 0, 0, 0\n PUSH1\n IF back\n END\n",
+         {{Kind::Background, 3, 0}, {Kind::Background, 1, 0}}},
+        // A way keeps the slots it filled.
+        {" DRC 4, 0, 0\n PUSH1\n IF b\n EXP 2, 0\n END\nb:\n ERC 0, 0\n EXP 3, 0\n END\n",
+         {{Kind::Character, 4, 4}, {Kind::Expression, 2, 4}}},
+        // A choice: its buttons, then what every item leads to (whether
+        // its condition holds is known only when it runs).
+        {" SELECT 2, \"a\", \"b\", \"\", \"\"\n PUSH1\n SELECT_SET one, 0, \"x\"\n PUSH0\n"
+         " SELECT_SET two, 0, \"y\"\n SELECT_EXEC\n DRB 9, 0, 0, 0\none:\n DRB 1, 0, 0, 0\n END\n"
+         "two:\n DRB 2, 0, 0, 0\n END\n",
+         {{Kind::Choice, 0, 0}, {Kind::Background, 1, 0}, {Kind::Background, 2, 0}}},
+        {" SELECT2 1, \"a\", \"\", \"\", \"\"\n PUSH1\n SELECT2_SET one, 0, \"x\"\n SELECT2_EXEC\n"
+         "one:\n DRB 1, 0, 0, 0\n END\n",
+         {{Kind::ConfirmedChoice, 0, 0}, {Kind::Background, 1, 0}}},
+        {" MAPSEL 1, \"a\", \"\", \"\", \"\"\n PUSH1\n MAPSEL_SET one, 3, 0, \"x\"\n PUSH1\n"
+         " MAPSEL_SET one, 0, 0, \"y\"\n MAPSEL_EXEC\none:\n DRB 1, 0, 0, 0\n END\n",
+         {{Kind::Choice, 0, 0}, {Kind::Clue, 3, 0}, {Kind::Background, 1, 0}}},
+        {" SELECT3 1, \"a\", \"\", \"\", \"\"\n PUSH1\n SELECT3_SET one, 0, 1, \"x\"\n SELECT3_EXEC\n"
+         "one:\n DRB 1, 0, 0, 0\n END\n",
+         {{Kind::Question, 0, 0}, {Kind::Background, 1, 0}}},
+        {" CUTIN 2\n CUTIN 0\n DRB 1, 0, 0, 0\n END\n", {{Kind::CutIn, 2, 0}, {Kind::Background, 1, 0}}},
+        {" ANIM 0, 1, 0\n ANIM 1, 0, 0\n ANIM 2, 60, 1\n END\n",
+         {{Kind::Animation, 1, 0}, {Kind::Animation, 60, 0}}},
+        // A story map event's note, short or long, is stepped over.
+        {" EVENT 0\n DRB 1, 0, 0, 0\n EVENT 1, 2, 3, 4, 5, 6\n DRB 2, 0, 0, 0\n END\n",
+         {{Kind::Background, 1, 0}, {Kind::Background, 2, 0}}},
         // An expression needs a character in its slot; an erased slot has none.
         {" EXP 3, 0\n DRC 5, 0, 0\n EXP 3, 0\n ERC 0, 0\n EXP 4, 0\n ERC -1, 0\n EXP 4, 1\n END\n",
          {{Kind::Character, 5, 5}, {Kind::Expression, 3, 5}}},
@@ -109,6 +153,23 @@ protected:
         game_.update(kFrame);
     }
 
+    // Frames until the script is in `phase` (or 600 frames); the decodes
+    // started meanwhile.
+    uint64_t decodesUntilPhase(int phase) {
+        auto& textures = engine::TextureCache::instance();
+        const uint64_t before = textures.decodeCount();
+        for (int i = 0; i < 600 && game_.gamePhase != phase; ++i)
+            frame();
+        EXPECT_EQ(game_.gamePhase, phase);
+        return textures.decodeCount() - before;
+    }
+
+    bool allCached(std::initializer_list<std::string> paths) const {
+        for (const auto& path : paths)
+            if (!engine::TextureCache::instance().getTextureForKey(path)) return false;
+        return true;
+    }
+
     // Frames with the reader taking its time, until `done` or 20 s.
     template <class Done> void waitUntil(Done done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -158,6 +219,7 @@ TEST_F(PicturePrefetchTest, PicturesAfterAPageAreDecodedDuringItsWait) {
 
 TEST_F(PicturePrefetchTest, OnePictureIsDecodedAtATime) {
     auto& textures = engine::TextureCache::instance();
+    const uint64_t before = textures.decodeCount();
     game_.loadScriptBuffer(assembled(" DRB 1, 0, 0, 0\n TEXT \"a\"\n PF\n DRB 2, 0, 0, 0\n DRC 1, 1, 0\n"
                                      " EXP 2, 1\n GWAIT\n END\n"));
     const std::string wanted[] = {cache() + "c001/images/bg/park.png",
@@ -169,7 +231,6 @@ TEST_F(PicturePrefetchTest, OnePictureIsDecodedAtATime) {
             n += textures.getTextureForKey(path) ? 1 : 0;
         return n;
     };
-    const uint64_t before = textures.decodeCount();
     size_t mostAtOnce = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (cachedCount() < 3 && std::chrono::steady_clock::now() < deadline) {
@@ -292,6 +353,166 @@ TEST_F(PicturePrefetchTest, AMissingPictureIsLeftToTheShowing) {
         frame();
     EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
     EXPECT_EQ(engine::TextureCache::instance().decodingCount(), 0u);
+}
+
+TEST_F(PicturePrefetchTest, BothWaysOfAConditionAreDecodedDuringThePageBefore) {
+    auto& textures = engine::TextureCache::instance();
+    const std::string park = cache() + "c001/images/bg/park.png";
+    const std::string body = cache() + "c001/images/chara/ren01.png";
+    for (const char* condition : {"PUSH0", "PUSH1"}) {
+        SCOPED_TRACE(condition);
+        textures.removeAllTextures();
+        game_.prepare(scene_.get(), AdvGame::KIND_CHAPTER);
+        game_.loadScriptBuffer(assembled(std::string(" DRB 1, 0, 0, 0\n TEXT \"a\"\n PF\n ") + condition +
+                                         "\n IF other\n DRB 2, 0, 0, 0\n GWAIT\n END\nother:\n"
+                                         " DRC 1, 1, 0\n GWAIT\n END\n"));
+        waitUntil([&] { return allCached({park, body}); });
+        ASSERT_TRUE(allCached({park, body}));
+        ASSERT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
+        game_.touched = 1;
+        EXPECT_EQ(decodesUntilPhase(AdvGame::PHASE_END), 0u) << "either way was decoded ahead";
+        EXPECT_EQ(game_.bgId, condition == std::string("PUSH0") ? 1 : 2);
+    }
+}
+
+TEST_F(PicturePrefetchTest, AChoicesButtonsCluesAndWhatItsItemsShowAreDecodedBeforeIt) {
+    auto& textures = engine::TextureCache::instance();
+    writePicture("images/adv/btn_select.png", 600, 110, kGreen);
+    writePicture("images/adv/btn_select_on.png", 600, 110, kWhite);
+    writePicture("images/clue/0002.png", 80, 80, kRed);
+    std::filesystem::create_directories(cache() + "images/adv");
+    std::ofstream(cache() + Select1::kLayoutFile)
+        << R"({"version": 1, "root": {"kind": "node", "size": [750, 1334], "children": [)"
+           R"({"kind": "button", "name": "bt_select0", "normal": "images/adv/btn_select.png",)"
+           R"( "pressed": "images/adv/btn_select_on.png", "position": [375, 1010]},)"
+           R"({"kind": "button", "name": "bt_select1", "normal": "images/adv/btn_select.png",)"
+           R"( "pressed": "images/adv/btn_select_on.png", "position": [375, 870]}]}})";
+    game_.loadScriptBuffer(
+        assembled(" DRB 1, 0, 0, 0\n TEXT \"a\"\n PF\n MAPSEL 1, \"where?\", \"\", \"\", \"\"\n"
+                  " PUSH1\n MAPSEL_SET one, 2, 0, \"x\"\n PUSH1\n MAPSEL_SET two, 0, 0, \"y\"\n"
+                  " MAPSEL_EXEC\none:\n DRB 2, 0, 0, 0\n GWAIT\n END\n"
+                  "two:\n DRC 1, 1, 0\n GWAIT\n END\n"));
+    const std::string wanted[] = {cache() + "images/adv/btn_select.png",
+                                  cache() + "images/adv/btn_select_on.png", cache() + "images/clue/0002.png",
+                                  cache() + "c001/images/bg/park.png",
+                                  cache() + "c001/images/chara/ren01.png"};
+    auto cached = [&] {
+        return std::all_of(std::begin(wanted), std::end(wanted), [&](const std::string& path) {
+            return textures.getTextureForKey(path) != nullptr;
+        });
+    };
+    waitUntil(cached);
+    ASSERT_TRUE(cached());
+    ASSERT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
+
+    game_.touched = 1;
+    EXPECT_EQ(decodesUntilPhase(AdvGame::PHASE_MAPSEL), 0u) << "the choice's pictures were decoded ahead";
+    ASSERT_TRUE(game_.select1.button(0));
+    EXPECT_TRUE(game_.select1.clueSprites[0]) << "the clue of the first item";
+    const uint64_t decoded = textures.decodeCount();
+    waitUntil([&] { return game_.choose(1); });
+    EXPECT_EQ(decodesUntilPhase(AdvGame::PHASE_END), 0u) << "the chosen way's pictures were decoded ahead";
+    EXPECT_EQ(textures.decodeCount(), decoded);
+    EXPECT_EQ(game_.chrId[1], 1) << "the second item's way";
+}
+
+TEST_F(PicturePrefetchTest, ACutInPictureIsDecodedDuringThePageBefore) {
+    auto& textures = engine::TextureCache::instance();
+    writePicture("images/cutin/0001.png", 750, 240, kRed);
+    game_.loadScriptBuffer(assembled(" TEXT \"a\"\n PF\n CUTIN 1\n END\n"));
+    const std::string picture = cache() + "images/cutin/0001.png";
+    waitUntil([&] { return textures.getTextureForKey(picture) != nullptr; });
+    ASSERT_TRUE(textures.getTextureForKey(picture));
+    const uint64_t decoded = textures.decodeCount();
+    game_.touched = 1;
+    frame();
+    frame();
+    EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_CUTIN);
+    EXPECT_EQ(textures.decodeCount(), decoded);
+}
+
+TEST_F(PicturePrefetchTest, TheNearerWayIsDecodedFirstAndTheFartherWaitsForRoom) {
+    auto& textures = engine::TextureCache::instance();
+    // Room for one background of 750 x 1334 (3.8 MiB), not two.
+    textures.setByteLimit(6u << 20);
+    game_.loadScriptBuffer(assembled(" TEXT \"a\"\n PF\n PUSH1\n IF far\n DRB 1, 0, 0, 0\n END\nfar:\n"
+                                     " TEXT \"b\"\n TEXT \"c\"\n DRB 2, 0, 0, 0\n END\n"));
+    const std::string room = cache() + "c001/images/bg/room.png";
+    const std::string park = cache() + "c001/images/bg/park.png";
+    const uint64_t before = textures.decodeCount();
+    waitUntil([&] { return textures.getTextureForKey(room) != nullptr; });
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_TRUE(textures.getTextureForKey(room)) << "the nearer way's picture stays";
+    EXPECT_FALSE(textures.getTextureForKey(park));
+    EXPECT_EQ(textures.decodingCount(), 0u);
+    EXPECT_EQ(textures.decodeCount() - before, 1u);
+    textures.setByteLimit(engine::TextureCache::kDefaultByteLimit);
+}
+
+TEST_F(PicturePrefetchTest, TheFirstBackgroundIsDecodedBeforeTheFirstFrame) {
+    auto& textures = engine::TextureCache::instance();
+    const std::string room = cache() + "c001/images/bg/room.png";
+    game_.loadScriptBuffer(assembled(" DRB 1, 0, 0, 0\n GWAIT\n END\n"));
+    EXPECT_EQ(textures.decodingCount(), 1u) << "started as the script is loaded";
+    // The scene comes in: frames pass before the script's first one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!textures.getTextureForKey(room) && std::chrono::steady_clock::now() < deadline) {
+        host_->step(1);
+        textures.adoptDecoded();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(textures.getTextureForKey(room));
+    const uint64_t decoded = textures.decodeCount();
+    frame();
+    EXPECT_EQ(game_.bgId, 1);
+    EXPECT_EQ(textures.decodeCount(), decoded) << "the first frame decodes nothing";
+    for (int i = 0; i < 120 && game_.gamePhase != AdvGame::PHASE_END; ++i)
+        frame();
+    EXPECT_TRUE(closeTo(pixel(375, 1000), kRed));
+}
+
+TEST_F(PicturePrefetchTest, AnimationsAndQuestionCardsAreDecodedDuringThePageBefore) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> pictures; // written and wanted, under the content folder
+    };
+    writePicture("images/anim/060.png", 200, 200, kGreen);
+    writePicture("images/anim/star.png", 64, 64, kWhite);
+    writePicture(QuestionLayer::kCardPicture, 300, 400, kBlue);
+    std::ofstream(cache() + "images/anim/001.csb")
+        << R"({"version": 1, "root": {"kind": "node", "children": [)"
+           R"({"kind": "sprite", "name": "star", "texture": "images/anim/star.png"}]}})";
+    const Case cases[] = {
+        {" TEXT \"a\"\n PF\n ANIM 0, 60, 0\n ANIM 2, 1, 1\n GWAIT\n END\n",
+         {"images/anim/060.png", "images/anim/star.png"}},
+        {" TEXT \"a\"\n PF\n SELECT3 1, \"q\", \"\", \"\", \"\"\n PUSH1\n SELECT3_SET one, 0, 1, \"x\"\n"
+         " SELECT3_EXEC\none:\n END\n",
+         {QuestionLayer::kCardPicture}},
+    };
+    auto& textures = engine::TextureCache::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        textures.removeAllTextures();
+        game_.prepare(scene_.get(), AdvGame::KIND_CHAPTER);
+        game_.loadScriptBuffer(assembled(c.script));
+        auto cached = [&] {
+            return std::all_of(c.pictures.begin(), c.pictures.end(), [&](const std::string& picture) {
+                return textures.getTextureForKey(cache() + picture) != nullptr;
+            });
+        };
+        waitUntil(cached);
+        ASSERT_TRUE(cached());
+        ASSERT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
+        const uint64_t decoded = textures.decodeCount();
+        game_.touched = 1;
+        for (int i = 0; i < 120 && game_.gamePhase != AdvGame::PHASE_END; ++i) {
+            frame();
+            game_.choose(0);
+        }
+        EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_END);
+        EXPECT_EQ(textures.decodeCount(), decoded) << "what the page after showed was decoded ahead";
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Reading ahead of a page in a script from the content: whatever the bytes,
-// the scan stays inside the code, stops within its instruction limit and
-// names expressions only of characters it knows. The first three bytes are
+// the scan stays inside the code, stops within its instruction limit over
+// all the ways it reads (jumps on a condition, choices, calls, loops),
+// names expressions only of characters it knows and clues and cut-ins only
+// by numbers that name a picture. The first three bytes are
 // the characters in the slots, the fourth where the scan starts; the rest is
 // the script.
 #include "src/story/PicturePrefetch.h"
@@ -18,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t kLimit = 64;
     const auto wanted = PicturePrefetch::scan(code, start, slots, kLimit);
     if (wanted.size() > kLimit) std::abort();
-    for (const auto& w : wanted)
-        if (w.kind == PicturePrefetch::Wanted::Kind::Expression && w.character <= 0) std::abort();
+    using Kind = PicturePrefetch::Wanted::Kind;
+    for (const auto& w : wanted) {
+        if (w.kind == Kind::Expression && w.character <= 0) std::abort();
+        if ((w.kind == Kind::Clue || w.kind == Kind::CutIn) && w.number <= 0) std::abort();
+    }
     return 0;
 }
