@@ -12,6 +12,12 @@ namespace {
 uint8_t channel(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
+
+// Premultiplied, like everything drawn into a render texture.
+Color4B premultiplied(float r, float g, float b, float a) {
+    const uint8_t alpha = channel(a);
+    return {mul255(channel(r), alpha), mul255(channel(g), alpha), mul255(channel(b), alpha), alpha};
+}
 } // namespace
 
 std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
@@ -47,11 +53,31 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a) {
     begin();
 }
 
+void RenderTexture::beginWithClear(const PixelBox& region, float r, float g, float b, float a) {
+    const int width = texture_->getPixelsWide();
+    const int height = texture_->getPixelsHigh();
+    const PixelBox box{std::clamp(region.x0, 0, width), std::clamp(region.y0, 0, height),
+                       std::clamp(region.x1, 0, width), std::clamp(region.y1, 0, height)};
+    if (!box.empty()) {
+        const uint32_t color = packColor(premultiplied(r, g, b, a));
+        Image& image = texture_->mutableImage();
+        // Rows from the top in the image, from the bottom in the box.
+        for (int y = height - box.y1; y < height - box.y0; ++y)
+            std::fill_n(image.row(y) + box.x0, box.x1 - box.x0, color);
+        texture_->markModified();
+    }
+    begin();
+    // An empty box clips everything away.
+    renderer_->pushClip({static_cast<float>(box.x0), static_cast<float>(height - box.y1)},
+                        {static_cast<float>(box.x1), static_cast<float>(height - box.y0)});
+}
+
 void RenderTexture::clear(float r, float g, float b, float a) {
-    // Premultiplied, like everything drawn into it.
-    uint8_t alpha = channel(a);
-    Color4B c(mul255(channel(r), alpha), mul255(channel(g), alpha), mul255(channel(b), alpha), alpha);
+    const Color4B c = premultiplied(r, g, b, a);
     const bool transparent = c == Color4B::TRANSPARENT;
+    // What the renderer holds back (a fill waiting for what covers it) lands
+    // before the clear, not over it.
+    if (drawing_) renderer_->finish();
     // A picture cleared again before anything was drawn into it (a new
     // character slot's) is not filled twice.
     if (!transparent || texture_->version() != blankVersion_) texture_->mutableImage().fill(c);

@@ -18,6 +18,14 @@ namespace engine {
 // unless given another blend function. Anchor point: the centre.
 class RenderTexture : public Node {
 public:
+    // Whole pixels [x0, x1) x [y0, y1), from the bottom-left corner as
+    // render() places nodes.
+    struct PixelBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x0 >= x1 || y0 >= y1; }
+        bool operator==(const PixelBox&) const = default;
+    };
+
     // Size in pixels (= design units); null for an empty size or one above
     // Image::kMaxSide.
     static std::shared_ptr<RenderTexture> create(int width, int height);
@@ -26,6 +34,10 @@ public:
     void begin();
     // begin() after clearing to the colour (channels 0..1).
     void beginWithClear(float r, float g, float b, float a);
+    // begin() that redraws only `region` (cut to the texture): it is cleared
+    // to the colour, and what render() draws until end() stays inside it;
+    // the other pixels keep what was drawn before.
+    void beginWithClear(const PixelBox& region, float r, float g, float b, float a);
     // Clears now (inside or outside begin / end).
     void clear(float r, float g, float b, float a);
     // Draws `node` and its subtree; only between begin() and end().

@@ -12,6 +12,7 @@
 #include "src/story/StageProgress.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +21,58 @@ namespace {
 constexpr size_t kNameBufferSize = 32;  // names of up to 31 characters
 constexpr float kSlotDistance = 200.0f; // from the centre slot
 constexpr float kStageAspect = 430.0f / 320.0f;
+
+using PixelBox = engine::RenderTexture::PixelBox;
+
+// Composed pictures of characters that left the stage, kept for the next
+// of the same size: a new figure-sized picture is 2-3 MB of fresh pages to
+// map and fill, a kept one only needs clearing. Shared by the slots (a
+// character may come back in another one) and dropped with the last slot.
+class SparePictures {
+public:
+    static constexpr size_t kMaxKept = 2;
+
+    std::shared_ptr<engine::RenderTexture> take(int width, int height) {
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+            const engine::Size& size = (*it)->getContentSize();
+            if (static_cast<int>(size.width) != width || static_cast<int>(size.height) != height) continue;
+            auto picture = *it;
+            kept_.erase(std::next(it).base());
+            return picture;
+        }
+        return nullptr;
+    }
+
+    // Kept only when nothing else holds the picture or its pixels (a
+    // picture still shown elsewhere must not be drawn over).
+    void give(std::shared_ptr<engine::RenderTexture> picture) {
+        if (!picture || picture.use_count() != 1 || picture->getParent() || picture->isDrawing()) return;
+        if (picture->getTexture().use_count() != 2) return; // the render texture and its sprite
+        picture->stopAllActions();
+        picture->setOpacity(255);
+        picture->setVisible(true);
+        if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
+        kept_.push_back(std::move(picture));
+    }
+
+    void clear() { kept_.clear(); }
+
+private:
+    std::vector<std::shared_ptr<engine::RenderTexture>> kept_; // oldest first
+};
+
+SparePictures& sparePictures() {
+    static SparePictures spares;
+    return spares;
+}
+
+int liveSlots = 0;
+
+PixelBox unite(const PixelBox& a, const PixelBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
 
 } // namespace
 
@@ -30,15 +83,29 @@ const float ChrCtrl::steptbl[kTypeCount] = {1.0f,         1.0f / 20.0f, 1.0f / 2
 const char* const ChrCtrl::exptbl[kExpressionCount] = {
     "", "no", "sm", "wo", "sp", "no_red", "sm_red", "wo_red", "sp_red", "sm2", "sm2_red"};
 
-ChrCtrl::ChrCtrl() = default;
-ChrCtrl::~ChrCtrl() = default;
+ChrCtrl::ChrCtrl() {
+    ++liveSlots;
+}
+
+ChrCtrl::~ChrCtrl() {
+    dropComposed();
+    if (--liveSlots == 0) sparePictures().clear();
+}
+
+void ChrCtrl::dropComposed() {
+    shown_ = {};
+    if (!composed) return;
+    composed->removeFromParent(true);
+    sparePictures().give(std::move(composed));
+    composed.reset();
+}
 
 int ChrCtrl::clampType(int t) {
     return t >= 0 && t < kTypeCount ? t : 0;
 }
 
 void ChrCtrl::prepare(int x, int y, int z, engine::Node* parent, int value) {
-    if (composed) composed->removeFromParent(true);
+    dropComposed();
     layer = parent;
     offsetX = x;
     offsetY = y;
@@ -51,7 +118,6 @@ void ChrCtrl::prepare(int x, int y, int z, engine::Node* parent, int value) {
     slot = 1;
     characterNumber = 0;
     expressionNumber = 0;
-    composed.reset();
     bodySprite.reset();
     expressionSprite.reset();
 }
@@ -139,6 +205,55 @@ void ChrCtrl::placeComposed(const FigureBox& box) {
     composed->setPosition(static_cast<float>(box.x0 + box.x1) / 2, static_cast<float>(box.y0 + box.y1) / 2);
 }
 
+ChrCtrl::Placement ChrCtrl::placement(const engine::Sprite* sprite) {
+    if (!sprite || !sprite->getTexture()) return {};
+    const engine::Texture& texture = *sprite->getTexture();
+    return {texture.getPath(),     texture.getPixelsWide(), texture.getPixelsHigh(),
+            sprite->getPosition(), sprite->getScaleX(),     sprite->getScaleY()};
+}
+
+PixelBox ChrCtrl::reach(const engine::Sprite* sprite, const FigureBox& box) const {
+    if (!sprite || !sprite->getTexture()) return {};
+    const engine::Texture& texture = *sprite->getTexture();
+    const PixelBox whole{0, 0, box.x1 - box.x0, box.y1 - box.y0};
+    const engine::Rect rect = sprite->getTextureRect();
+    // Standing sprites show their whole picture, upright; anything else
+    // (a part, a mirrored one) is taken to reach everywhere.
+    if (rect != engine::Rect(0, 0, static_cast<float>(texture.getPixelsWide()),
+                             static_cast<float>(texture.getPixelsHigh())) ||
+        sprite->isFlippedX() || sprite->isFlippedY() || sprite->getScaleX() <= 0 || sprite->getScaleY() <= 0)
+        return whole;
+    if (texture.isFullyTransparent()) return {};
+    const auto& spans = texture.rowSpans();
+    int top = -1, bottom = -1, left = INT_MAX, right = INT_MIN;
+    for (size_t y = 0; y < spans.size(); ++y) {
+        if (spans[y].first >= spans[y].last) continue;
+        if (top < 0) top = static_cast<int>(y);
+        bottom = static_cast<int>(y) + 1;
+        left = std::min(left, static_cast<int>(spans[y].first));
+        right = std::max(right, static_cast<int>(spans[y].last));
+    }
+    if (top < 0) return {};
+    const engine::Rect bounds = sprite->getBoundingBox();
+    const float sx = bounds.size.width / rect.size.width;
+    const float sy = bounds.size.height / rect.size.height;
+    // A texel more on each side for filtering, a pixel more for rounding.
+    const auto edge = [](float v, bool up) { return static_cast<int>(up ? std::ceil(v) : std::floor(v)); };
+    return {edge(bounds.minX() + static_cast<float>(left - 1) * sx, false) - 1 - box.x0,
+            edge(bounds.maxY() - static_cast<float>(bottom + 1) * sy, false) - 1 - box.y0,
+            edge(bounds.minX() + static_cast<float>(right + 1) * sx, true) + 1 - box.x0,
+            edge(bounds.maxY() - static_cast<float>(top - 1) * sy, true) + 1 - box.y0};
+}
+
+void ChrCtrl::drawFigure(const FigureBox& box) {
+    const engine::Vec2 shift{static_cast<float>(box.x0), static_cast<float>(box.y0)};
+    for (auto* sprite : {bodySprite.get(), expressionSprite.get()}) {
+        if (!sprite) continue;
+        sprite->setPosition(sprite->getPosition() - shift);
+        composed->render(*sprite);
+    }
+}
+
 // Pictures the size of the figure (not of the screen): less to clear, draw
 // and keep. A slot that shows a picture of the right size redraws that one
 // for the next character (a script may swap characters many times in one
@@ -153,8 +268,10 @@ void ChrCtrl::compose(bool newCharacter) {
     if (!fits(box)) {
         const bool replacing = !newCharacter && composed && composed->getParent() == layer;
         const uint8_t opacity = replacing ? composed->getOpacity() : 255;
-        if (composed) composed->removeFromParent(true);
-        composed = engine::RenderTexture::create(box.x1 - box.x0, box.y1 - box.y0);
+        dropComposed();
+        const int pictureWidth = box.x1 - box.x0, pictureHeight = box.y1 - box.y0;
+        composed = sparePictures().take(pictureWidth, pictureHeight);
+        if (!composed) composed = engine::RenderTexture::create(pictureWidth, pictureHeight);
         if (!composed) {
             bodySprite.reset();
             expressionSprite.reset();
@@ -175,13 +292,9 @@ void ChrCtrl::compose(bool newCharacter) {
         layer->addChild(keep, depth);
     }
     placeComposed(box);
+    shown_ = {true, box, placement(bodySprite.get()), reach(expressionSprite.get(), box)};
     composed->beginWithClear(0, 0, 0, 0);
-    const engine::Vec2 shift{static_cast<float>(box.x0), static_cast<float>(box.y0)};
-    for (auto* sprite : {bodySprite.get(), expressionSprite.get()}) {
-        if (!sprite) continue;
-        sprite->setPosition(sprite->getPosition() - shift);
-        composed->render(*sprite);
-    }
+    drawFigure(box);
     composed->end();
     if (const auto& sprite = composed->getSprite()) {
         sprite->setBlendFunc(engine::BlendFunc::ALPHA_NON_PREMULTIPLIED);
@@ -189,6 +302,27 @@ void ChrCtrl::compose(bool newCharacter) {
     }
     bodySprite.reset();
     expressionSprite.reset();
+}
+
+// Outside the old and the new face the picture is the body alone, so it
+// stays. The body's pictures are compared by file and size: a body decoded
+// again (it may leave the picture cache while its character is shown) holds
+// the same pixels.
+bool ChrCtrl::redrawFace() {
+    if (!shown_.valid || !layer || !composed || composed->getParent() != layer) return false;
+    const FigureBox box = figureBox();
+    if (!(box == shown_.box) || !fits(box) || !(placement(bodySprite.get()) == shown_.body)) return false;
+    const PixelBox face = reach(expressionSprite.get(), box);
+    const PixelBox region = unite(face, shown_.face);
+    if (!region.empty()) {
+        composed->beginWithClear(region, 0, 0, 0, 0);
+        drawFigure(box);
+        composed->end();
+    }
+    shown_.face = face;
+    bodySprite.reset();
+    expressionSprite.reset();
+    return true;
 }
 
 void ChrCtrl::setImage(int character, int newSlot, int t) {
@@ -228,7 +362,7 @@ void ChrCtrl::setExpression(int expression) {
         engine::logError("character " + std::to_string(characterNumber) + ": no picture for expression " +
                          std::to_string(expression));
     bodySprite = standingSprite(contentPath(characterNumber, 1));
-    compose(false);
+    if (!redrawFace()) compose(false);
 }
 
 void ChrCtrl::clearImage(int t, bool freeTextures) {
@@ -246,8 +380,7 @@ void ChrCtrl::clearImage(int t, bool freeTextures) {
 
 void ChrCtrl::removeCh(bool freeTextures) {
     if (layer) {
-        if (composed) composed->removeFromParent(true);
-        composed.reset();
+        dropComposed();
         bodySprite.reset();
         expressionSprite.reset();
     }

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Geometry.h"
+#include "engine/render/RenderTexture.h"
+
 namespace engine {
 class Node;
-class RenderTexture;
 class Sprite;
 } // namespace engine
 
@@ -78,6 +80,23 @@ private:
     // Whole pixels of the layer, [x0, x1) x [y0, y1), y upward.
     struct FigureBox {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool operator==(const FigureBox&) const = default;
+    };
+    // Where a picture stands: its file, size and placement on the layer.
+    struct Placement {
+        std::string path;
+        int width = 0, height = 0;
+        engine::Vec2 position;
+        float scaleX = 0, scaleY = 0;
+        bool operator==(const Placement&) const = default;
+    };
+    static Placement placement(const engine::Sprite* sprite);
+    // What the composed picture holds, so that a new face redraws only its part.
+    struct Composition {
+        bool valid = false;
+        FigureBox box;
+        Placement body;
+        engine::RenderTexture::PixelBox face; // the pixels the face can have changed
     };
     // What the body and overlay sprites cover of the visible area.
     FigureBox figureBox() const;
@@ -88,4 +107,16 @@ private:
     // their box) and drops both. `newCharacter`: a character appears (the
     // picture goes on top of the other slots, at full opacity).
     void compose(bool newCharacter);
+    // The pixels of the composed picture (of `box`) that `sprite`'s visible
+    // texels reach, widened for filtering; empty for a transparent picture.
+    engine::RenderTexture::PixelBox reach(const engine::Sprite* sprite, const FigureBox& box) const;
+    // Body and overlay drawn, moved into the picture of `box`.
+    void drawFigure(const FigureBox& box);
+    // A new face over the body that the picture holds: only the old and the
+    // new face's pixels are drawn again. False when the picture holds
+    // another body or placement (then it is composed whole).
+    bool redrawFace();
+    // The composed picture leaves the stage; kept for a later one of its size.
+    void dropComposed();
+    Composition shown_;
 };

@@ -2,6 +2,12 @@
 
 #include "StageTestSupport.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/Sprite.h"
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -239,3 +245,190 @@ TEST_F(ChrCtrlTest, TheLatestSlotIsDrawnOnTop) {
 }
 
 } // namespace
+
+// --- The composed picture equals one composed from scratch.
+
+// A figure 750 wide (the screen's width, drawn at its own size), or `width`
+// wide and scaled to the screen: a body of `color` with a soft edge, and
+// faces that are transparent but for a square at (x, y) of side `side`.
+engine::Image figure(int width, int height, engine::Color4B color) {
+    engine::Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 4; x < width * 3 / 4; ++x) {
+            const bool edge = x == width / 4 || x == width * 3 / 4 - 1 || y == 0;
+            image.setPixel(x, y, {color.r, color.g, color.b, static_cast<uint8_t>(edge ? 100 : 255)});
+        }
+    return image;
+}
+
+engine::Image face(int width, int height, int x0, int y0, int side, engine::Color4B color) {
+    engine::Image image(width, height);
+    for (int y = y0; y < y0 + side; ++y)
+        for (int x = x0; x < x0 + side; ++x)
+            image.setPixel(x, y, {color.r, color.g, color.b, static_cast<uint8_t>(x == x0 ? 128 : 255)});
+    return image;
+}
+
+// The first pixel where two pictures differ, or "" when they are equal.
+std::string firstDifference(const engine::Image& a, const engine::Image& b) {
+    if (a.width() != b.width() || a.height() != b.height())
+        return "size " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " against " +
+               std::to_string(b.width()) + "x" + std::to_string(b.height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                std::ostringstream out;
+                out << "at " << x << ", " << y << ": " << a.pixel(x, y) << " against " << b.pixel(x, y);
+                return out.str();
+            }
+    return "";
+}
+
+class ChrCtrlComposition : public ChrCtrlTest {
+protected:
+    void SetUp() override {
+        ChrCtrlTest::SetUp();
+        // 1 ren: 750 x 600 with faces sm (2), wo (3), sp (4: at the body's
+        // left edge, outside the screen in slot 0), sm2 (9: taller than the
+        // body); no picture for no_red (5). 2 tall: 750 x 900. 3 blue: the
+        // size of ren. 4 half: 375 x 300, drawn scaled by 2.
+        list_ = {"", "ren01", "tall01", "blue01", "half01"};
+        writeImage("c001/images/chara/ren01.png", figure(750, 600, kRed));
+        writeImage("c001/images/chara/rensm.png", face(750, 600, 300, 40, 120, kWhite));
+        writeImage("c001/images/chara/renwo.png", face(750, 600, 420, 200, 80, kGreen));
+        writeImage("c001/images/chara/rensp.png", face(750, 600, 150, 100, 110, kBlue));
+        writeImage("c001/images/chara/rensm2.png", face(750, 700, 300, 0, 60, kBlue));
+        writeImage("c001/images/chara/tall01.png", figure(750, 900, kGreen));
+        writeImage("c001/images/chara/tallsm.png", face(750, 900, 330, 30, 90, kWhite));
+        writeImage("c001/images/chara/blue01.png", figure(750, 600, kBlue));
+        writeImage("c001/images/chara/half01.png", figure(375, 300, kWhite));
+        writeImage("c001/images/chara/halfsm.png", face(375, 300, 150, 20, 41, kRed));
+    }
+
+    // The slot's body and face drawn afresh into a picture of the size and
+    // place of the slot's composed one.
+    engine::Image scratch(int i) {
+        ChrCtrl& c = slot(i);
+        const engine::RenderTexture* composed = c.composedPicture();
+        if (!composed) return {};
+        const engine::Size size = composed->getContentSize();
+        const engine::Vec2 origin{composed->getPosition().x - size.width / 2,
+                                  composed->getPosition().y - size.height / 2};
+        auto picture =
+            engine::RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+        picture->beginWithClear(0, 0, 0, 0);
+        const std::string faceFile = c.expressionNumber == 1
+                                         ? cache() + "images/common/bg_trans01.png"
+                                         : c.contentPath(c.characterNumber, c.expressionNumber);
+        for (const std::string& file : {c.contentPath(c.characterNumber, 1), faceFile}) {
+            if (!std::filesystem::exists(file)) continue;
+            auto sprite = engine::Sprite::create(file);
+            const engine::Size pictureSize = sprite->getContentSize();
+            const float scale = 750.0f / pictureSize.width;
+            sprite->setScale(scale);
+            sprite->setPosition(static_cast<float>(c.getDispPos()) - origin.x,
+                                kBaseLine + pictureSize.height * scale / 2 - origin.y);
+            picture->render(*sprite);
+        }
+        picture->end();
+        return picture->getTexture()->image();
+    }
+
+    void expectAsFromScratch(int i) {
+        ASSERT_NE(slot(i).composedPicture(), nullptr);
+        EXPECT_EQ(firstDifference(slot(i).composedPicture()->getTexture()->image(), scratch(i)), "");
+    }
+};
+
+TEST_F(ChrCtrlComposition, EveryChangeGivesThePictureComposedFromScratch) {
+    using Steps = std::function<void()>;
+    struct Case {
+        const char* name;
+        Steps steps;
+        int slot;
+    };
+    const auto show = [this](int character, int at, int expression = 1) -> Steps {
+        return [=, this] {
+            slot(at).setImage(character, at, 0);
+            slot(at).setExpression(expression);
+        };
+    };
+    const auto faces = [this](int at, const std::vector<int>& list) -> Steps {
+        return [=, this] {
+            for (int expression : list)
+                slot(at).setExpression(expression);
+        };
+    };
+    const auto erase = [this](int at) -> Steps { return [=, this] { slot(at).clearImage(0, false); }; };
+    const auto then = [](const std::vector<Steps>& list) -> Steps {
+        return [=] {
+            for (const Steps& steps : list)
+                steps();
+        };
+    };
+    const Steps decodeAgain = [] { engine::TextureCache::instance().removeUnusedTextures(); };
+    const Case cases[] = {
+        {"shown", show(1, 1), 1},
+        {"a face", show(1, 1, 2), 1},
+        {"a face, then another elsewhere", then({show(1, 1, 2), faces(1, {3})}), 1},
+        {"faces back and forth", then({show(1, 1, 2), faces(1, {3, 2, 1, 3})}), 1},
+        {"a face taller than the body", then({show(1, 1, 2), faces(1, {9})}), 1},
+        {"back from the taller face", then({show(1, 1, 9), faces(1, {2, 3})}), 1},
+        {"a face partly off the screen", then({show(1, 0, 2), faces(0, {4, 3, 4})}), 0},
+        {"a face without a picture", then({show(1, 1, 2), faces(1, {5})}), 1},
+        {"a face after one without a picture", then({show(1, 1, 5), faces(1, {3})}), 1},
+        {"erased and shown again", then({show(1, 1, 2), erase(1), show(3, 1)}), 1},
+        {"erased and shown again with a face", then({show(1, 1, 2), erase(1), show(1, 1, 3)}), 1},
+        {"erased and shown in another slot", then({show(1, 0, 4), erase(0), show(3, 2, 3)}), 2},
+        {"a new body over a shown one", then({show(1, 1, 2), show(3, 1)}), 1},
+        {"a new body of another size", then({show(1, 1, 2), show(2, 1, 2)}), 1},
+        {"a smaller body over a taller one", then({show(2, 1, 2), show(1, 1, 3)}), 1},
+        {"a body drawn scaled", then({show(4, 1, 2), faces(1, {1, 2})}), 1},
+        {"its pictures decoded again", then({show(1, 1, 2), decodeAgain, faces(1, {3})}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& s : slots_)
+            s.clearImage(0, false);
+        c.steps();
+        expectAsFromScratch(c.slot);
+    }
+}
+
+TEST_F(ChrCtrlComposition, APictureKeptFromALeavingCharacterIsReused) {
+    slot(0).setImage(1, 0, 0);
+    const engine::RenderTexture* left = slot(0).composedPicture();
+    slot(0).clearImage(0, false);
+    // Slot 2 is as wide on the screen as slot 0.
+    slot(2).setImage(3, 2, 0);
+    EXPECT_EQ(slot(2).composedPicture(), left);
+    expectAsFromScratch(2);
+    EXPECT_EQ(slot(2).composedPicture()->getOpacity(), 255);
+    EXPECT_TRUE(closeTo(pixel(575, 300), kBlue));
+    EXPECT_TRUE(closeTo(pixel(175, 300), kBlack)) << "nothing is left where the first one stood";
+    // A picture of another size is a new one.
+    slot(2).clearImage(0, false);
+    slot(1).setImage(1, 1, 0);
+    EXPECT_NE(slot(1).composedPicture(), left);
+    expectAsFromScratch(1);
+}
+
+TEST_F(ChrCtrlComposition, AFadingCharacterGetsItsNewFaceAndGoesOnFading) {
+    slot(1).setImage(1, 1, 8);
+    ticks(slot(1), 12);
+    const uint8_t opacity = slot(1).composedPicture()->getOpacity();
+    EXPECT_GT(opacity, 0);
+    EXPECT_LT(opacity, 255);
+    slot(1).setExpression(2);
+    expectAsFromScratch(1);
+    EXPECT_EQ(slot(1).composedPicture()->getOpacity(), opacity);
+    EXPECT_EQ(ticksUntilIdle(slot(1)), 12);
+    EXPECT_EQ(slot(1).composedPicture()->getOpacity(), 255);
+    slot(1).clearImage(8, false);
+    ticks(slot(1), 12);
+    slot(1).setExpression(3);
+    expectAsFromScratch(1);
+    EXPECT_LT(slot(1).composedPicture()->getOpacity(), 255);
+    EXPECT_EQ(ticksUntilIdle(slot(1)), 12);
+    EXPECT_EQ(slot(1).composedPicture(), nullptr);
+}
