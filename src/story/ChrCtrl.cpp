@@ -335,7 +335,7 @@ void ChrCtrl::setImage(int character, int newSlot, int t) {
     characterNumber = character;
     if (!layer) return;
     bodySprite = standingSprite(contentPath(character, 1));
-    if (!bodySprite) engine::logError("character " + std::to_string(character) + ": no body picture");
+    if (!bodySprite) engine::logErrorOnce("character " + std::to_string(character) + ": no body picture");
     expressionSprite = standingSprite(engine::FileUtils::instance().fullPathForFilename(kBaseOverlay));
     compose(true);
     if (!composed) return;
@@ -359,8 +359,8 @@ void ChrCtrl::setExpression(int expression) {
     if (!layer || sameFace) return;
     expressionSprite = standingSprite(overlay);
     if (!expressionSprite)
-        engine::logError("character " + std::to_string(characterNumber) + ": no picture for expression " +
-                         std::to_string(expression));
+        engine::logErrorOnce("character " + std::to_string(characterNumber) + ": no picture for expression " +
+                             std::to_string(expression));
     bodySprite = standingSprite(contentPath(characterNumber, 1));
     if (!redrawFace()) compose(false);
 }
