@@ -79,7 +79,7 @@ const std::string& FontResolver::fallbackFont() {
     return fallback_;
 }
 
-std::string FontResolver::resolve(const std::string& fontName) {
+const std::string& FontResolver::resolve(const std::string& fontName) {
     if (auto it = resolved_.find(fontName); it != resolved_.end()) return it->second;
     std::string path;
     if (!fontName.empty()) path = FileUtils::instance().fullPathForFilename(fontName);
@@ -87,8 +87,7 @@ std::string FontResolver::resolve(const std::string& fontName) {
         path = fallbackFont();
         if (!fontName.empty()) logInfo("font " + fontName + " not found; using " + path);
     }
-    resolved_[fontName] = path;
-    return path;
+    return resolved_[fontName] = std::move(path);
 }
 
 } // namespace engine

@@ -14,7 +14,8 @@ public:
     static FontResolver& instance();
 
     // Full path of a font file, or empty when not even a fallback exists.
-    std::string resolve(const std::string& fontName);
+    // Valid until the next setFallbackPattern.
+    const std::string& resolve(const std::string& fontName);
     // The CJK fallback (IPAGothic when installed); empty when fontconfig
     // knows no font with Japanese coverage.
     const std::string& fallbackFont();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -66,7 +67,7 @@ TTF_Font* GlyphCache::font(const std::string& path, int size, int outline) {
         } else {
             TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
         }
-        it = fonts_.emplace(path, OpenFont{f, size, 0}).first;
+        it = fonts_.emplace(path, OpenFont{f, size, 0, {}}).first;
     }
     OpenFont& open = it->second;
     if (!open.font) return nullptr;
@@ -106,27 +107,49 @@ int GlyphCache::measure(const std::string& fontPath, int size, std::string_view 
     return w;
 }
 
+std::optional<GlyphCache::Metrics> GlyphCache::metricsOf(const std::string& path, int size) {
+    const int clamped = std::clamp(size, 1, 1000);
+    auto it = fonts_.find(path);
+    if (it != fonts_.end()) {
+        for (const auto& [known, metrics] : it->second.metrics)
+            if (known == clamped) return metrics;
+    }
+    TTF_Font* f = font(path, size, 0);
+    if (!f) return std::nullopt;
+    const Metrics metrics{TTF_FontLineSkip(f), TTF_FontAscent(f)};
+    fonts_.find(path)->second.metrics.emplace_back(clamped, metrics);
+    return metrics;
+}
+
+// A font that does not open is not remembered under its path: the metrics
+// follow the fallback, whichever it is at the time.
+std::optional<GlyphCache::Metrics> GlyphCache::metrics(const std::string& path, int size) {
+    if (auto own = metricsOf(path, size)) return own;
+    return metricsOf(FontResolver::instance().fallbackFont(), size);
+}
+
 int GlyphCache::lineHeight(const std::string& fontPath, int size) {
-    TTF_Font* f = font(fontPath, size, 0);
-    if (!f) f = font(FontResolver::instance().fallbackFont(), size, 0);
-    return f ? TTF_FontLineSkip(f) : size;
+    const auto m = metrics(fontPath, size);
+    return m ? m->lineSkip : size;
 }
 
 int GlyphCache::ascent(const std::string& fontPath, int size) {
-    TTF_Font* f = font(fontPath, size, 0);
-    if (!f) f = font(FontResolver::instance().fallbackFont(), size, 0);
-    return f ? TTF_FontAscent(f) : size;
+    const auto m = metrics(fontPath, size);
+    return m ? m->ascent : size;
+}
+
+void GlyphCache::makeKey(const std::string& fontPath, int size, int outline, std::string_view text) {
+    key_.clear();
+    key_.append(fontPath).push_back('\0');
+    key_.append(std::to_string(size)).push_back('\0');
+    key_.append(std::to_string(outline)).push_back('\0');
+    key_.append(text);
 }
 
 const GlyphCache::Run& GlyphCache::run(const std::string& fontPath, int size, int outline,
                                        std::string_view text) {
-    std::string key;
-    key.reserve(fontPath.size() + text.size() + 16);
-    key.append(fontPath).push_back('\0');
-    key.append(std::to_string(size)).push_back('\0');
-    key.append(std::to_string(outline)).push_back('\0');
-    key.append(text);
-    if (auto it = runs_.find(key); it != runs_.end()) {
+    makeKey(fontPath, size, outline, text);
+    if (auto it = runs_.find(key_); it != runs_.end()) {
         ages_.splice(ages_.begin(), ages_, it->second.age);
         return it->second.run;
     }
@@ -156,8 +179,8 @@ const GlyphCache::Run& GlyphCache::run(const std::string& fontPath, int size, in
         runs_.erase(ages_.back());
         ages_.pop_back();
     }
-    ages_.push_front(key);
-    auto& entry = runs_[key];
+    ages_.push_front(key_);
+    auto& entry = runs_[key_];
     entry.run = std::move(run);
     entry.age = ages_.begin();
     return entry.run;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <list>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/render/Texture.h"
 
@@ -51,6 +53,10 @@ private:
         Run run;
         std::list<std::string>::iterator age;
     };
+    struct Metrics {
+        int lineSkip = 0;
+        int ascent = 0;
+    };
     // One font per file, set to the size and outline asked for before each
     // use: the font library loads a file's tables once per opened font, so a
     // font per size and outline held the same tables several times.
@@ -58,10 +64,18 @@ private:
         TTF_Font* font = nullptr;
         int size = 0;
         int outline = 0;
+        // Read once per size: every new label asks for its line height,
+        // and setting the font's size drops the font library's glyphs.
+        std::vector<std::pair<int, Metrics>> metrics;
     };
-    std::map<std::string, OpenFont, std::less<>> fonts_;
+    // Of `path`, else of the fallback; none when neither opens.
+    std::optional<Metrics> metrics(const std::string& path, int size);
+    std::optional<Metrics> metricsOf(const std::string& path, int size);
+    void makeKey(const std::string& fontPath, int size, int outline, std::string_view text);
+    std::unordered_map<std::string, OpenFont> fonts_;
     std::unordered_map<std::string, Entry> runs_;
     std::list<std::string> ages_; // most recent first
+    std::string key_;             // reused, so that a run found allocates nothing
     size_t capacity_ = 4096;
     bool ttfReady_ = false;
 };

@@ -9,7 +9,7 @@
 namespace engine {
 
 namespace {
-size_t nextCharEnd(const std::string& s, size_t i) {
+size_t nextCharEnd(std::string_view s, size_t i) {
     ++i;
     while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
         ++i;
@@ -45,9 +45,10 @@ std::shared_ptr<Label> Label::createWithTTF(const std::string& text, const std::
     return label;
 }
 
+// Laid out when first given text or a style: a label made by createWithTTF
+// is laid out once, and an empty one shows nothing until then.
 Label::Label() {
     setAnchorPoint({0.5f, 0.5f});
-    relayout();
 }
 
 void Label::setString(const std::string& text) {
@@ -106,66 +107,74 @@ void Label::setLineHeight(float height) {
 }
 
 float Label::getLineHeight() const {
-    return lineHeight_ > 0 ? lineHeight_ : fontLineHeight_;
+    if (lineHeight_ > 0) return lineHeight_;
+    if (laidOut_) return fontLineHeight_;
+    return static_cast<float>(GlyphCache::instance().lineHeight(
+        FontResolver::instance().resolve(config_.fontFilePath), pixelSize()));
 }
 
-std::vector<std::string> Label::wrap(const std::string& fontPath, int size) const {
-    std::vector<std::string> out;
+int Label::pixelSize() const {
+    return std::max(1, static_cast<int>(std::lround(config_.fontSize)));
+}
+
+// Calls emit with each line of the text as drawn, views into text_.
+template <class Emit> void Label::wrap(const std::string& fontPath, int size, Emit&& emit) const {
     float limit = dimensions_.width > 0 ? dimensions_.width : maxLineWidth_;
     limit -= 2.0f * static_cast<float>(config_.outlineSize);
     auto& cache = GlyphCache::instance();
+    const std::string_view text(text_);
     size_t start = 0;
-    while (start <= text_.size()) {
-        size_t end = text_.find('\n', start);
-        if (end == std::string::npos) end = text_.size();
-        std::string paragraph = text_.substr(start, end - start);
-        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view paragraph = text.substr(start, end - start);
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
         if (limit <= 0 || static_cast<float>(cache.measure(fontPath, size, paragraph)) <= limit) {
-            out.push_back(std::move(paragraph));
+            emit(paragraph);
         } else {
             size_t lineStart = 0;
             while (lineStart < paragraph.size()) {
                 size_t fit = nextCharEnd(paragraph, lineStart); // at least one character per line
-                size_t lastSpace = std::string::npos;
+                size_t lastSpace = std::string_view::npos;
                 for (size_t i = fit; i < paragraph.size();) {
                     size_t next = nextCharEnd(paragraph, i);
                     if (static_cast<float>(cache.measure(
-                            fontPath, size,
-                            std::string_view(paragraph).substr(lineStart, next - lineStart))) > limit)
+                            fontPath, size, paragraph.substr(lineStart, next - lineStart))) > limit)
                         break;
                     if (paragraph[i] == ' ') lastSpace = i;
                     fit = next;
                     i = next;
                 }
-                if (fit < paragraph.size() && lastSpace != std::string::npos && lastSpace > lineStart &&
+                if (fit < paragraph.size() && lastSpace != std::string_view::npos && lastSpace > lineStart &&
                     paragraph[fit] != ' ') {
-                    out.push_back(paragraph.substr(lineStart, lastSpace - lineStart));
+                    emit(paragraph.substr(lineStart, lastSpace - lineStart));
                     lineStart = lastSpace + 1;
                 } else {
-                    out.push_back(paragraph.substr(lineStart, fit - lineStart));
+                    emit(paragraph.substr(lineStart, fit - lineStart));
                     lineStart = fit;
                     while (lineStart < paragraph.size() && paragraph[lineStart] == ' ')
                         ++lineStart;
                 }
             }
         }
-        if (end == text_.size()) break;
+        if (end == text.size()) break;
         start = end + 1;
     }
-    return out;
 }
 
 void Label::relayout() {
-    resolvedFont_ = FontResolver::instance().resolve(config_.fontFilePath);
-    int size = std::max(1, static_cast<int>(std::lround(config_.fontSize)));
+    const std::string& font = FontResolver::instance().resolve(config_.fontFilePath);
+    int size = pixelSize();
     int outline = std::max(0, config_.outlineSize);
     auto& cache = GlyphCache::instance();
-    fontLineHeight_ = static_cast<float>(cache.lineHeight(resolvedFont_, size));
+    fontLineHeight_ = static_cast<float>(cache.lineHeight(font, size));
+    laidOut_ = true;
     float lh = getLineHeight();
     lines_.clear();
     if (!text_.empty()) {
-        for (auto& text : wrap(resolvedFont_, size))
-            lines_.push_back({cache.run(resolvedFont_, size, outline, text), 0});
+        wrap(font, size, [&](std::string_view text) {
+            lines_.push_back({cache.run(font, size, outline, text), 0});
+        });
     }
     float ow = 2.0f * static_cast<float>(outline);
     float widest = 0;

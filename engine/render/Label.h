@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Node.h"
@@ -66,11 +67,11 @@ private:
         float x = 0; // left edge in content space
     };
     void relayout();
-    std::vector<std::string> wrap(const std::string& fontPath, int size) const;
+    template <class Emit> void wrap(const std::string& fontPath, int size, Emit&& emit) const;
+    int pixelSize() const;
 
     std::string text_;
     TTFConfig config_;
-    std::string resolvedFont_;
     Color4B textColor_ = Color4B::WHITE;
     Color4B outlineColor_ = Color4B::BLACK;
     TextHAlignment hAlignment_ = TextHAlignment::Left;
@@ -79,7 +80,8 @@ private:
     float maxLineWidth_ = 0;
     float lineHeight_ = 0;
     float fontLineHeight_ = 0;
-    float blockTop_ = 0; // top of the first line in content space
+    bool laidOut_ = false; // fontLineHeight_ is set
+    float blockTop_ = 0;   // top of the first line in content space
     std::vector<Line> lines_;
 };
 

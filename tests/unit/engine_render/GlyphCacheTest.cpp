@@ -68,4 +68,53 @@ TEST(GlyphCache, OneFontPerFileDrawsAsAFontPerSizeAndOutline) {
     }
 }
 
+struct FontMetrics {
+    int lineSkip = 0;
+    int ascent = 0;
+};
+
+FontMetrics metricsOfFontOpenedAlone(const std::string& path, int size) {
+    TTF_Font* alone = TTF_OpenFont(path.c_str(), size);
+    if (!alone) return {};
+    const FontMetrics metrics{TTF_FontLineSkip(alone), TTF_FontAscent(alone)};
+    TTF_CloseFont(alone);
+    return metrics;
+}
+
+// Line heights and ascents are read once per font and size; a font file
+// that does not open is not remembered with them, so it follows the
+// fallback of the time.
+TEST(GlyphCache, MetricsOfAFontThatDoesNotOpenFollowTheFallback) {
+    auto& resolver = FontResolver::instance();
+    auto& glyphs = GlyphCache::instance();
+    const std::string japanese = resolver.fallbackFont();
+    resolver.setFallbackPattern("DejaVu Sans");
+    const std::string latin = resolver.fallbackFont();
+    if (japanese.empty() || latin.empty() || latin == japanese) {
+        resolver.setFallbackPattern("IPAGothic:lang=ja");
+        GTEST_SKIP() << "needs two different fonts";
+    }
+    const std::string missing = "/no/such/folder/font.ttf";
+    struct Case {
+        const std::string* fallback;
+        int size;
+    };
+    const Case cases[] = {{&latin, 30}, {&latin, 18}, {&japanese, 30}, {&latin, 30}, {&japanese, 18}};
+    for (const auto& c : cases) {
+        resolver.setFallbackPattern(c.fallback == &latin ? "DejaVu Sans" : "IPAGothic:lang=ja");
+        ASSERT_EQ(resolver.fallbackFont(), *c.fallback);
+        const std::string what = *c.fallback + " " + std::to_string(c.size);
+        const FontMetrics want = metricsOfFontOpenedAlone(*c.fallback, c.size);
+        ASSERT_GT(want.lineSkip, 0) << what;
+        for (int ask = 0; ask < 2; ++ask) { // read, then kept
+            EXPECT_EQ(glyphs.lineHeight(missing, c.size), want.lineSkip) << what;
+            EXPECT_EQ(glyphs.ascent(missing, c.size), want.ascent) << what;
+            EXPECT_EQ(glyphs.lineHeight(*c.fallback, c.size), want.lineSkip) << what;
+        }
+    }
+    // The two fonts differ where it shows, or the cases above prove nothing.
+    EXPECT_NE(metricsOfFontOpenedAlone(latin, 30).lineSkip, metricsOfFontOpenedAlone(japanese, 30).lineSkip);
+    resolver.setFallbackPattern("IPAGothic:lang=ja");
+}
+
 } // namespace

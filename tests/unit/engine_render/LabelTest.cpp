@@ -7,6 +7,9 @@
 #include "engine/render/GlyphCache.h"
 #include "engine/render/Label.h"
 
+#include <algorithm>
+#include <string>
+
 using namespace engine;
 
 namespace {
@@ -125,6 +128,64 @@ TEST_F(LabelTest, EmptyAndBrokenTextIsHarmless) {
     scene->addChild(label);
     host.step(1);
     SUCCEED();
+}
+
+// A label is laid out when it first gets text or a style, not when made:
+// one made empty and set up step by step ends up as one made with its text
+// and style at once, drawn pixel for pixel the same.
+TEST_F(LabelTest, LabelSetUpAfterItWasMadeDrawsAsOneMadeWithItsText) {
+    struct Case {
+        const char* text;
+        float size;
+        int outline;
+        float width; // 0: no limit
+        TextHAlignment alignment;
+    };
+    const Case cases[] = {{"あ", 26, 0, 0, TextHAlignment::Left},
+                          {"文字", 22, 3, 0, TextHAlignment::Left},
+                          {"one two three four", 30, 0, 150, TextHAlignment::Center},
+                          {"a\r\nbc\n\nd", 28, 2, 0, TextHAlignment::Right},
+                          {"あいうえおかきくけこ", 30, 0, 160, TextHAlignment::Left}};
+    for (const auto& c : cases) {
+        const std::string what = c.text;
+        auto made = Label::createWithTTF(c.text, "", c.size, Size(c.width, 0), c.alignment);
+        if (c.outline > 0) made->enableOutline(Color4B::BLACK, c.outline);
+        auto later = Label::create();
+        later->setTTFConfig(TTFConfig("", c.size));
+        later->setDimensions(c.width, 0);
+        later->setAlignment(c.alignment);
+        if (c.outline > 0) later->enableOutline(Color4B::BLACK, c.outline);
+        later->setString(c.text);
+        EXPECT_EQ(later->getContentSize(), made->getContentSize()) << what;
+        EXPECT_EQ(later->getLineCount(), made->getLineCount()) << what;
+        EXPECT_FLOAT_EQ(later->getLineHeight(), made->getLineHeight()) << what;
+
+        made->setPosition(375, 667);
+        scene->addChild(made);
+        host.step(1);
+        const Image first = host.frameImage();
+        made->removeFromParent();
+        later->setPosition(375, 667);
+        scene->addChild(later);
+        host.step(1);
+        const Image& second = host.frameImage();
+        ASSERT_EQ(second.width(), first.width());
+        ASSERT_EQ(second.height(), first.height());
+        const size_t pixels = static_cast<size_t>(first.width()) * static_cast<size_t>(first.height());
+        EXPECT_TRUE(std::equal(first.data(), first.data() + pixels, second.data())) << what;
+        later->removeFromParent();
+    }
+}
+
+// A label that never had text still knows the line height of its font.
+TEST_F(LabelTest, NewLabelHasItsFontsLineHeight) {
+    auto label = Label::create();
+    const std::string& font = FontResolver::instance().resolve("");
+    EXPECT_FLOAT_EQ(label->getLineHeight(), static_cast<float>(GlyphCache::instance().lineHeight(font, 12)));
+    EXPECT_EQ(label->getContentSize(), Size(0, 0));
+    EXPECT_EQ(label->getLineCount(), 0u);
+    label->setTTFConfig(TTFConfig("", 40));
+    EXPECT_FLOAT_EQ(label->getLineHeight(), static_cast<float>(GlyphCache::instance().lineHeight(font, 40)));
 }
 
 } // namespace
