@@ -15,7 +15,17 @@ LoadedLayout LayoutLoader::load(const std::string& fileName) {
 }
 
 LoadedLayout LayoutLoader::load(const std::string& fileName, const Options& options) {
-    LoadedLayout out;
+    auto parsed = parse(fileName);
+    if (!parsed.layout) {
+        LoadedLayout out;
+        out.error = parsed.error;
+        return out;
+    }
+    return build(*parsed.layout, fileName, options);
+}
+
+LayoutParser::Result LayoutLoader::parse(const std::string& fileName) {
+    LayoutParser::Result out;
     out.error.file = fileName;
     auto& files = FileUtils::instance();
     std::string path = files.fullPathForFilename(fileName);
@@ -32,7 +42,14 @@ LoadedLayout LayoutLoader::load(const std::string& fileName, const Options& opti
         out.error.message = "layout file too large (" + std::to_string(text->size()) + " bytes)";
         return out;
     }
-    return loadFromString(*text, fileName, options);
+    return LayoutParser::parse(*text, fileName);
+}
+
+LoadedLayout LayoutLoader::build(const LayoutDescription& layout, const std::string& fileName,
+                                 const Options& options) {
+    LayoutBuilder builder(fileName, options.placeholders ? LayoutBuilder::PlaceholderMaker(placeholderTexture)
+                                                         : LayoutBuilder::PlaceholderMaker());
+    return builder.build(layout);
 }
 
 LoadedLayout LayoutLoader::loadFromString(std::string_view json, const std::string& fileName) {
@@ -47,9 +64,7 @@ LoadedLayout LayoutLoader::loadFromString(std::string_view json, const std::stri
         out.error = parsed.error;
         return out;
     }
-    LayoutBuilder builder(fileName, options.placeholders ? LayoutBuilder::PlaceholderMaker(placeholderTexture)
-                                                         : LayoutBuilder::PlaceholderMaker());
-    return builder.build(*parsed.layout);
+    return build(*parsed.layout, fileName, options);
 }
 
 std::shared_ptr<Node> LayoutLoader::createNode(const std::string& fileName) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/layout/LayoutParser.h"
 #include "engine/layout/LoadedLayout.h"
 
 namespace engine {
@@ -28,6 +29,13 @@ public:
     static LoadedLayout loadFromString(std::string_view json, const std::string& fileName);
     static LoadedLayout loadFromString(std::string_view json, const std::string& fileName,
                                        const Options& options);
+
+    // load() in two steps, for a file built more than once: the checked
+    // description (or the error), then nodes and a timeline of their own
+    // for each build.
+    static LayoutParser::Result parse(const std::string& fileName);
+    static LoadedLayout build(const LayoutDescription& layout, const std::string& fileName,
+                              const Options& options);
 
     // The root alone; null (and the error logged) on failure.
     static std::shared_ptr<Node> createNode(const std::string& fileName);

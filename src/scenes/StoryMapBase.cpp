@@ -3,6 +3,8 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/core/Log.h"
+#include "engine/layout/LayoutLoader.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/ImageView.h"
@@ -23,7 +25,6 @@
 
 namespace {
 using scene_nodes::heightOf;
-using scene_nodes::loadLooped;
 
 constexpr int kButtonSound = 1;
 constexpr engine::Color4B kPlateColour{255, 233, 233, 255};
@@ -92,7 +93,7 @@ void StoryMapBase::build() {
     inputBlock_ = InputBlockLayer::create(false);
     addChild(inputBlock_, kInputBlockDepth);
 
-    rootLayout_ = loadLooped(rootLayoutFile());
+    rootLayout_ = loadLayout(rootLayoutFile());
     if (!rootLayout_) {
         // The map still works without its frame: one page, no tabs.
         rootLayout_ = engine::Node::create();
@@ -122,6 +123,24 @@ void StoryMapBase::build() {
 
     buildListeners();
     inputBlock_->invalidate();
+}
+
+std::shared_ptr<engine::Node> StoryMapBase::loadLayout(const std::string& file) {
+    auto parsed = parsedLayouts_.find(file);
+    if (parsed == parsedLayouts_.end()) {
+        parsed = parsedLayouts_.emplace(file, engine::LayoutLoader::parse(file)).first;
+    }
+    if (!parsed->second.layout) {
+        engine::logError(parsed->second.error.toString());
+        return nullptr;
+    }
+    auto layout = engine::LayoutLoader::build(*parsed->second.layout, file, {});
+    if (!layout) {
+        engine::logError(layout.error.toString());
+        return nullptr;
+    }
+    layout.timeline->play(0, true);
+    return layout.root;
 }
 
 void StoryMapBase::findTabs() {
@@ -197,7 +216,7 @@ void StoryMapBase::buildPage(size_t index, int tag) {
     entry.page->setContentSize(mapAreaSize_);
     pageView_->addPage(entry.page);
 
-    auto content = loadLooped(pageLayoutFile(tag));
+    auto content = loadLayout(pageLayoutFile(tag));
     if (!content) {
         content = engine::Node::create();
         content->setContentSize(mapAreaSize_);
@@ -479,7 +498,7 @@ void StoryMapBase::replaceFooter(const std::string& file) {
         footerLayout_->removeFromParent();
         footerLayout_.reset();
     }
-    footerLayout_ = loadLooped(file);
+    footerLayout_ = loadLayout(file);
     if (!footerLayout_) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/KeyCode.h"
 #include "engine/core/Scene.h"
+#include "engine/layout/LayoutParser.h"
 #include "engine/ui/Widget.h"
 #include "src/scenes/SceneLife.h"
 #include "src/scenes/SearchPathLease.h"
@@ -151,6 +152,12 @@ private:
         std::shared_ptr<ScrollBarView> scrollBar;
     };
 
+    // A layout of the map folder with its timeline looping; null (logged)
+    // when it cannot be used. Each file is read and checked once per map:
+    // the wrap-around pages and the footer of a tab turned to again are
+    // built from the kept description.
+    std::shared_ptr<engine::Node> loadLayout(const std::string& file);
+
     void findTabs();
     void measureMapArea();
     void buildPageView();
@@ -183,4 +190,5 @@ private:
     std::shared_ptr<engine::EventListenerKeyboard> keyListener_;
     std::shared_ptr<EventListenerGesture> gestureListener_;
     SearchPathLease mapSearchPath_;
+    std::map<std::string, engine::LayoutParser::Result> parsedLayouts_;
 };

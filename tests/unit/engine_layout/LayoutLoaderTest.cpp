@@ -166,6 +166,41 @@ TEST_F(LayoutLoaderTest, LoadsThroughTheSearchPathsAndReportsMissingPictures) {
     EXPECT_EQ(stand->getContentSize(), Size(40, 40));
 }
 
+TEST_F(LayoutLoaderTest, OneParsedFileBuildsIndependentTreesLikeLoad) {
+    writeFile("images/map/Page.csb",
+              R"({"version": 1, "root": {"kind": "node", "size": [750, 900], "children": [
+        {"kind": "button", "name": "bt_log", "normal": "missing.png", "size": [40, 40], "position": [5, 6]}]}})");
+    auto parsed = LayoutLoader::parse("images/map/Page.csb");
+    ASSERT_TRUE(parsed.layout) << parsed.error.toString();
+    auto loaded = LayoutLoader::load("images/map/Page.csb");
+    auto first = LayoutLoader::build(*parsed.layout, "images/map/Page.csb", {});
+    auto second = LayoutLoader::build(*parsed.layout, "images/map/Page.csb", {});
+    ASSERT_TRUE(first && second && loaded);
+    EXPECT_NE(first.root, second.root);
+    EXPECT_NE(first.timeline, second.timeline);
+    for (const auto* built : {&first, &second}) {
+        EXPECT_EQ(built->missingTextures, loaded.missingTextures);
+        EXPECT_EQ(built->root->getContentSize(), loaded.root->getContentSize());
+        auto button = built->root->getChildByName<ui::Button>("bt_log");
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->getPosition(), Vec2(5, 6));
+    }
+    // A change to one build leaves the other alone.
+    first.root->getChildByName("bt_log")->setPosition(50, 60);
+    EXPECT_EQ(second.root->getChildByName("bt_log")->getPosition(), Vec2(5, 6));
+}
+
+TEST_F(LayoutLoaderTest, ParsingAFileGivesTheMessagesOfLoad) {
+    writeFile("images/map/Broken.csb", R"({"version": 1, "root": {"kind": "wheel"}})");
+    for (const char* file : {"images/map/Missing.csb", "images/map/Broken.csb"}) {
+        SCOPED_TRACE(file);
+        auto parsed = LayoutLoader::parse(file);
+        EXPECT_FALSE(parsed.layout);
+        EXPECT_FALSE(parsed.error.empty());
+        EXPECT_EQ(parsed.error.toString(), LayoutLoader::load(file).error.toString());
+    }
+}
+
 TEST_F(LayoutLoaderTest, MissingFileNamesTheFile) {
     auto layout = LayoutLoader::load("images/top/TopScene.csb");
     EXPECT_FALSE(layout);

@@ -8,6 +8,10 @@
 #include "src/ui/ScrollBarView.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -212,6 +216,124 @@ TEST_F(StoryMapSceneTest, ATabPressTurnsToItsPageAndIsRemembered) {
     // The footer is the current tab's.
     ASSERT_NE(scene->getFooterLayout(), nullptr);
     EXPECT_EQ(scene->getFooterLayout()->getName(), "StoryMapFooter_0_02");
+}
+
+// The map reads each of its files once: the wrap-around copies and the
+// footer of a tab turned to again are built anew from what was read.
+class StoryMapLayoutReuseTest : public StoryMapSceneTest {
+protected:
+    static constexpr const char* kColours[] = {"", "#c03030", "#3030c0"};
+
+    void writeTabFiles(int tab, const std::string& footerColour) {
+        writeFixturePage(tab, 1500,
+                         R"({"kind":"layer","name":"band","color":")" + std::string(kColours[tab]) +
+                             R"(","size":[750,300],"position":[0,700]},)" +
+                             buttonNode("btn_summary_" + std::to_string(tab), 375, 450));
+        char footer[64];
+        std::snprintf(footer, sizeof footer, "StoryMapFooter_%d_%02d.csb", kFixtureCharacter, tab);
+        writeCache(fixtureFile(footer),
+                   R"({"version":1,"root":{"kind":"node","size":[750,120],"children":[)"
+                   R"({"kind":"imageView","name":"footer","size":[750,120],"position":[375,60]},)"
+                   R"({"kind":"layer","name":"strip","color":")" +
+                       footerColour + R"(","size":[750,40]}]}})");
+    }
+    // Two tabs, the map opened on tab 1.
+    std::shared_ptr<StoryMapScene> startTwoTabs() {
+        useFixtureTitle();
+        writeFixtureRoot({1, 2});
+        for (int tab : {1, 2})
+            writeTabFiles(tab, kColours[tab]);
+        GlobalData::getGlobalData()->setStoryMapTabNo(1);
+        return start(StoryMapScene::create());
+    }
+    std::vector<uint32_t> drawn() {
+        host_->render();
+        const engine::Image& image = host_->frameImage();
+        return {image.data(), image.data() + static_cast<size_t>(image.width()) * image.height()};
+    }
+    // Names, kinds, places and sizes of a tree, in tree order.
+    static std::string treeOf(const engine::Node& node) {
+        std::string text = node.getName() + " " + typeid(node).name() + " " +
+                           std::to_string(node.getPositionX()) + "," + std::to_string(node.getPositionY()) +
+                           " " + std::to_string(node.getContentSize().width) + "x" +
+                           std::to_string(node.getContentSize().height) + " [";
+        for (const auto& child : node.getChildren())
+            text += treeOf(*child);
+        return text + "]";
+    }
+};
+
+TEST_F(StoryMapLayoutReuseTest, TheWrapAroundCopiesAreTreesOfTheirOwnThatLookLikeTheirTabs) {
+    auto scene = startTwoTabs();
+    // Pages: copy of tab 2, tab 1, tab 2, copy of tab 1.
+    const auto atTab1 = drawn();
+    for (auto [copy, original] : {std::pair<size_t, size_t>{3, 1}, {0, 2}}) {
+        SCOPED_TRACE("page " + std::to_string(copy));
+        auto* copyContent = scene->getScrollView(copy)->getContainer();
+        auto* originalContent = scene->getScrollView(original)->getContainer();
+        EXPECT_NE(copyContent, originalContent);
+        EXPECT_EQ(treeOf(*copyContent), treeOf(*originalContent));
+        EXPECT_NE(&widgetOnPage(*scene, copy, "btn_summary_" + std::to_string(original)),
+                  &widgetOnPage(*scene, original, "btn_summary_" + std::to_string(original)));
+    }
+    // The copy in front of the first tab, in sight, shows what tab 1 shows
+    // (and tab 2's page does not).
+    scene->getPageView()->setCurrentPageIndex(3);
+    EXPECT_TRUE(drawn() == atTab1);
+    scene->getPageView()->setCurrentPageIndex(2);
+    EXPECT_FALSE(drawn() == atTab1);
+}
+
+TEST_F(StoryMapLayoutReuseTest, AFooterShownAgainIsBuiltAnewAndLooksTheSame) {
+    auto scene = startTwoTabs();
+    const auto atTab1 = drawn();
+    const auto firstFooter = scene->getFooterLayout()->shared_from_this();
+    EXPECT_EQ(host_->pixelAtDesign({375, 20}), (engine::Color4B{0xc0, 0x30, 0x30, 255}));
+
+    tap(tab(*scene, 2));
+    settle(*scene);
+    ASSERT_EQ(scene->getCurrentTab(), 2);
+    drawn();
+    EXPECT_EQ(host_->pixelAtDesign({375, 20}), (engine::Color4B{0x30, 0x30, 0xc0, 255}));
+
+    tap(tab(*scene, 1));
+    settle(*scene);
+    ASSERT_EQ(scene->getCurrentTab(), 1);
+    ASSERT_NE(scene->getFooterLayout(), nullptr);
+    EXPECT_NE(scene->getFooterLayout(), firstFooter.get());
+    EXPECT_EQ(firstFooter->getParent(), nullptr) << "the first footer left the scene";
+    EXPECT_EQ(treeOf(*scene->getFooterLayout()), treeOf(*firstFooter));
+    EXPECT_TRUE(drawn() == atTab1);
+}
+
+TEST_F(StoryMapLayoutReuseTest, TheNextMapReadsFilesChangedSinceTheLastOne) {
+    startTwoTabs();
+    host_->director().reset();
+    writeTabFiles(1, "#30c030");
+    start(StoryMapScene::create());
+    drawn();
+    EXPECT_EQ(host_->pixelAtDesign({375, 20}), (engine::Color4B{0x30, 0xc0, 0x30, 255}));
+}
+
+TEST_F(StoryMapLayoutReuseTest, ABrokenFooterLeavesTheMapWithoutOneEachTimeItsTabIsShown) {
+    useFixtureTitle();
+    writeFixtureRoot({1, 2});
+    for (int tab : {1, 2})
+        writeTabFiles(tab, kColours[tab]);
+    char footer[64];
+    std::snprintf(footer, sizeof footer, "StoryMapFooter_%d_01.csb", kFixtureCharacter);
+    writeCache(fixtureFile(footer), R"({"version":1,"root":{"kind":"wheel"}})");
+    GlobalData::getGlobalData()->setStoryMapTabNo(1);
+    auto scene = start(StoryMapScene::create());
+    EXPECT_EQ(scene->getFooterLayout(), nullptr);
+    tap(tab(*scene, 2));
+    settle(*scene);
+    EXPECT_NE(scene->getFooterLayout(), nullptr);
+    tap(tab(*scene, 1));
+    settle(*scene);
+    EXPECT_EQ(scene->getCurrentTab(), 1);
+    EXPECT_EQ(scene->getFooterLayout(), nullptr);
+    EXPECT_EQ(scene->getState(), StoryMapBase::STATE_IDLE);
 }
 
 TEST_F(StoryMapSceneTest, ATabPressThatTurnsNoPageReturnsToIdleAtOnce) {
