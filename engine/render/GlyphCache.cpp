@@ -138,11 +138,12 @@ int GlyphCache::ascent(const std::string& fontPath, int size) {
     return m ? m->ascent : size;
 }
 
+// The path, then the size and outline as fixed-width fields, then the text.
 void GlyphCache::makeKey(const std::string& fontPath, int size, int outline, std::string_view text) {
+    const int numbers[] = {size, outline};
     key_.clear();
     key_.append(fontPath).push_back('\0');
-    key_.append(std::to_string(size)).push_back('\0');
-    key_.append(std::to_string(outline)).push_back('\0');
+    key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
     key_.append(text);
 }
 

@@ -5,6 +5,7 @@
 // are never crashes.
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +31,10 @@ const std::string& folder() {
         engine::FileUtils::instance().setWritablePath(path.string() + "/");
         engine::FileUtils::instance().setSearchPaths({path.string() + "/"});
         engine::SettingsStore::openInstance(":memory:");
+        // Every input logs a score of lines (pictures the fuzzed layout names
+        // but the folder lacks, a broken layout); they are written only when
+        // a run asks for them with VELMONT_LOG.
+        engine::setLogToStderr(std::getenv("VELMONT_LOG") != nullptr);
         return path.string();
     }();
     return dir;
