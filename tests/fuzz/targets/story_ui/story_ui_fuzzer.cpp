@@ -23,11 +23,24 @@
 
 namespace {
 
+// Kept apart from folder()'s string, which is destroyed before the exit
+// handlers that were registered while it was made run.
+std::filesystem::path& folderToRemove() {
+    static auto* path = new std::filesystem::path;
+    return *path;
+}
+
 const std::string& folder() {
     static const std::string dir = [] {
         const auto path =
             std::filesystem::temp_directory_path() / ("velmont-fuzz-story-ui-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path / "images/adv");
+        // One folder per process: a run leaves none behind in the temp folder.
+        folderToRemove() = path;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folderToRemove(), ignored);
+        });
         engine::FileUtils::instance().setWritablePath(path.string() + "/");
         engine::FileUtils::instance().setSearchPaths({path.string() + "/"});
         engine::SettingsStore::openInstance(":memory:");
