@@ -4,11 +4,20 @@
 #include <SDL_image.h>
 #include <png.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <array>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -27,10 +36,129 @@ constexpr bool kMapPixels = !kAddressSanitizerBuild;
 bool mapped(size_t bytes) {
     return kMapPixels && bytes >= Image::kMappedPixelBytes;
 }
+
+// Giving a picture's pages back takes 0.1-1 ms (3 MB a page at a time), which
+// a frame that drops a picture or a character's slot would wait for: they
+// are unmapped on a thread of their own, which runs only when its core has
+// nothing else to do (on one core, between frames rather than in one). A
+// picture of the same size made meanwhile takes such pages over instead (no
+// unmapping, no fresh pages to fault in); one of another size unmaps them
+// first. What waits is bounded; past that, or in a forked child (which has
+// no such thread), the caller unmaps.
+class Unmapper {
+public:
+    // Never destroyed: pictures freed while the program ends still find it.
+    static Unmapper& instance() {
+        static Unmapper* unmapper = new Unmapper;
+        return *unmapper;
+    }
+
+    void release(void* pixels, size_t bytes) noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            if (running_ && ::getpid() == pid_ && queue_.size() < kMaxQueued &&
+                pending_ + bytes <= kMaxPendingBytes) {
+                queue_.push_back({pixels, bytes});
+                pending_ += bytes;
+                wake_.notify_one();
+                return;
+            }
+        }
+        ::munmap(pixels, bytes);
+    }
+
+    // Pages of `bytes` waiting to be unmapped, taken back. When there are
+    // none, the waiting ones are unmapped here first, so that a new picture
+    // never adds to pages still held (the process's peak stays what it was
+    // with every picture unmapped at once); null then.
+    void* reuse(size_t bytes) noexcept {
+        std::array<Mapping, kMaxQueued> unmapHere{};
+        size_t count = 0;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = queue_.rbegin(); it != queue_.rend(); ++it) {
+                if (it->bytes != bytes) continue;
+                void* pixels = it->pixels;
+                queue_.erase(std::next(it).base());
+                pending_ -= bytes;
+                if (pending_ == 0) idle_.notify_all();
+                return pixels;
+            }
+            for (const Mapping& mapping : queue_)
+                unmapHere[count++] = mapping;
+            queue_.clear();
+        }
+        for (size_t i = 0; i < count; ++i)
+            ::munmap(unmapHere[i].pixels, unmapHere[i].bytes);
+        if (count > 0) {
+            std::lock_guard lock(mutex_);
+            for (size_t i = 0; i < count; ++i)
+                pending_ -= unmapHere[i].bytes;
+            if (pending_ == 0) idle_.notify_all();
+        }
+        return nullptr;
+    }
+
+    void waitUntilIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+private:
+    static constexpr size_t kMaxPendingBytes = 8u << 20;
+    static constexpr size_t kMaxQueued = 16;
+    struct Mapping {
+        void* pixels;
+        size_t bytes;
+    };
+
+    Unmapper() : pid_(::getpid()) {
+        queue_.reserve(kMaxQueued);
+        try {
+            std::thread([this] { run(); }).detach();
+            running_ = true;
+        } catch (const std::system_error&) {
+            // No thread: every caller unmaps its own.
+        }
+    }
+
+    [[noreturn]] void run() {
+        ::pthread_setname_np(::pthread_self(), "unmap");
+        sched_param param{};
+        ::sched_setscheduler(0, SCHED_IDLE, &param); // this thread alone
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            const Mapping mapping = queue_.back();
+            queue_.pop_back();
+            lock.unlock();
+            ::munmap(mapping.pixels, mapping.bytes);
+            lock.lock();
+            pending_ -= mapping.bytes;
+            if (pending_ == 0) idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::vector<Mapping> queue_;
+    size_t pending_ = 0;
+    bool running_ = false;
+    const pid_t pid_;
+};
 } // namespace
+
+bool zeroedOnAllocation(size_t bytes) {
+    return mapped(bytes);
+}
 
 void* allocatePixels(size_t bytes) {
     if (!mapped(bytes)) return ::operator new(bytes);
+    if (void* reused = Unmapper::instance().reuse(bytes)) {
+        std::memset(reused, 0, bytes);
+        return reused;
+    }
     void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pixels == MAP_FAILED) throw std::bad_alloc();
     return pixels;
@@ -39,9 +167,13 @@ void* allocatePixels(size_t bytes) {
 void freePixels(void* pixels, size_t bytes) noexcept {
     if (!pixels) return;
     if (mapped(bytes))
-        ::munmap(pixels, bytes);
+        Unmapper::instance().release(pixels, bytes);
     else
         ::operator delete(pixels);
+}
+
+void waitForFreedPixels() {
+    if (kMapPixels) Unmapper::instance().waitUntilIdle();
 }
 
 } // namespace detail
@@ -118,7 +250,20 @@ bool readPngRows(png_structp png, png_infop info, png_bytepp rows) {
     return true;
 }
 
-std::optional<Image> decodePlainPng(const std::vector<uint8_t>& bytes, std::string& error, bool& failed) {
+// A picture stored row after row (not interlaced): each row's spans are
+// found right after the decoder wrote it, while it is in the cache.
+bool readPngRowsWithSpans(png_structp png, png_infop info, png_bytepp rows, int height, AlphaSpans& spans) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_update_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, rows[y], nullptr);
+        spans.setRow(y, reinterpret_cast<const uint32_t*>(rows[y]));
+    }
+    return true;
+}
+
+std::optional<Image> decodePlainPng(const std::vector<uint8_t>& bytes, std::string& error, bool& failed,
+                                    AlphaSpans* spans) {
     failed = false;
     std::string why;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &why, pngError, pngWarning);
@@ -155,7 +300,13 @@ std::optional<Image> decodePlainPng(const std::vector<uint8_t>& bytes, std::stri
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
+    if (spans && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        spans->start(image.width(), image.height());
+        if (!readPngRowsWithSpans(png, info, rows.data(), image.height(), *spans)) return broken();
+        return image;
+    }
     if (!readPngRows(png, info, rows.data())) return broken();
+    if (spans) spans->analyse(image);
     return image;
 }
 
@@ -163,7 +314,13 @@ std::optional<Image> decodePlainPng(const std::vector<uint8_t>& bytes, std::stri
 
 Image::Image(int width, int height, Color4B fill)
     : width_(std::max(0, width)), height_(std::max(0, height)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), packColor(fill)) {}
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
+    // Fresh mapped pages are zero already: writing them would only fault
+    // them in before their first real use.
+    const uint32_t packed = packColor(fill);
+    if (packed != 0 || !detail::zeroedOnAllocation(pixels_.size() * sizeof(uint32_t)))
+        std::fill(pixels_.begin(), pixels_.end(), packed);
+}
 
 Color4B Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color4B::TRANSPARENT;
@@ -179,7 +336,7 @@ void Image::fill(Color4B color) {
     std::fill(pixels_.begin(), pixels_.end(), packColor(color));
 }
 
-std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::string* error) {
+std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::string* error, AlphaSpans* spans) {
     auto fail = [&](std::string why) -> std::optional<Image> {
         if (error) *error = std::move(why);
         return std::nullopt;
@@ -202,7 +359,7 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
         if (be32(16) > kMaxSide || be32(20) > kMaxSide) return fail("picture too large");
         std::string why;
         bool failed = false;
-        if (auto plain = decodePlainPng(bytes, why, failed)) return plain;
+        if (auto plain = decodePlainPng(bytes, why, failed, spans)) return plain;
         if (failed) return fail(std::move(why));
     }
     if (isJpeg) {
@@ -230,6 +387,7 @@ std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::strin
         std::string why = SDL_GetError();
         return fail(why.empty() ? "not a picture that can be read" : why);
     }
+    if (spans) spans->analyse(image);
     return image;
 }
 
@@ -245,13 +403,13 @@ void Image::releaseThreadState() {
     SDL_TLSCleanup();
 }
 
-std::optional<Image> Image::load(const std::string& name, std::string* error) {
+std::optional<Image> Image::load(const std::string& name, std::string* error, AlphaSpans* spans) {
     auto bytes = FileUtils::instance().readBytes(name);
     if (!bytes) {
         if (error) *error = "file not found: " + name;
         return std::nullopt;
     }
-    return decode(*bytes, error);
+    return decode(*bytes, error, spans);
 }
 
 namespace {

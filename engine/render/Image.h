@@ -4,19 +4,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Color.h"
+#include "engine/render/ImageSpans.h"
 
 namespace engine {
 
 namespace detail {
 // Pixel buffers of pictures. A large one gets mapped pages of its own, so
-// that freeing a picture gives its memory back to the system at once; on the
-// heap it would stay with the process, held by the arena of whichever thread
-// decoded it and fragmented by what was allocated after it.
+// that freeing a picture gives its memory back to the system (on a thread
+// of its own, within moments); on the heap it would stay with the process,
+// held by the arena of whichever thread decoded it and fragmented by what was
+// allocated after it.
 void* allocatePixels(size_t bytes);
 void freePixels(void* pixels, size_t bytes) noexcept;
+// A buffer of this size comes from allocatePixels() all zero.
+bool zeroedOnAllocation(size_t bytes);
+// Returns once every buffer freed so far is given back (tests).
+void waitForFreedPixels();
 
 template <class T> struct PixelAllocator {
     using value_type = T;
@@ -24,6 +31,12 @@ template <class T> struct PixelAllocator {
     template <class U> PixelAllocator(const PixelAllocator<U>&) noexcept {}
     T* allocate(size_t n) { return static_cast<T*>(allocatePixels(n * sizeof(T))); }
     void deallocate(T* p, size_t n) noexcept { freePixels(p, n * sizeof(T)); }
+    // Pixels made without a value are left as allocated: the picture fills
+    // them (or finds them zero) itself.
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
 };
 } // namespace detail
@@ -56,8 +69,10 @@ public:
     void fill(Color4B color);
 
     // PNG or JPEG (other formats are refused). On failure `error` (when
-    // given) says why.
-    static std::optional<Image> decode(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+    // given) says why. `spans` (when given) get the alpha spans of the rows,
+    // computed as the decoder writes them.
+    static std::optional<Image> decode(const std::vector<uint8_t>& bytes, std::string* error = nullptr,
+                                       AlphaSpans* spans = nullptr);
     // Sets the decoders up; called once on the main thread before decode()
     // runs on other threads (their set-up is not safe to race).
     static void readyDecoders();
@@ -65,7 +80,8 @@ public:
     // per-thread state (their error message) before it ends.
     static void releaseThreadState();
     // Reads through the file search paths.
-    static std::optional<Image> load(const std::string& name, std::string* error = nullptr);
+    static std::optional<Image> load(const std::string& name, std::string* error = nullptr,
+                                     AlphaSpans* spans = nullptr);
     std::vector<uint8_t> encodePng() const;
     // Written atomically; false (and an error logged) when it fails.
     bool writePng(const std::string& path) const;

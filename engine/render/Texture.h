@@ -7,6 +7,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/render/Image.h"
+#include "engine/render/ImageSpans.h"
 
 namespace engine {
 
@@ -17,6 +18,10 @@ class Texture {
 public:
     static std::shared_ptr<Texture> create(Image image);
     explicit Texture(Image image);
+    // With the spans of exactly these pixels, computed where the picture was
+    // decoded; spans that do not fit its size are computed again.
+    static std::shared_ptr<Texture> create(Image image, AlphaSpans spans);
+    Texture(Image image, AlphaSpans spans);
 
     int getPixelsWide() const { return image_.width(); }
     int getPixelsHigh() const { return image_.height(); }
@@ -49,16 +54,13 @@ public:
     // (drawing skips the rest), and within them the columns [opaqueFirst,
     // opaqueLast) that are all fully opaque (drawing copies them). Recomputed
     // after a change.
-    struct Span {
-        int32_t first;
-        int32_t last;
-        int32_t opaqueFirst;
-        int32_t opaqueLast;
-    };
+    using Span = AlphaSpan;
     const std::vector<Span>& rowSpans() const;
     bool isOpaque() const;
     // Every pixel has alpha 0 (an empty image counts as such).
     bool isFullyTransparent() const;
+    // The spans are of the pixels as they are (the next drawing scans nothing).
+    bool hasCurrentSpans() const { return analysedVersion_ == version_; }
 
     // A renderer may keep its own copy here (a GPU texture), with the
     // version it was made from.
@@ -79,9 +81,7 @@ private:
     bool linear_ = true;
     bool premultiplied_ = false;
     mutable uint64_t analysedVersion_ = 0;
-    mutable std::vector<Span> spans_;
-    mutable bool opaque_ = false;
-    mutable bool transparent_ = true;
+    mutable AlphaSpans spans_;
     mutable BackendCopy backend_;
 };
 

@@ -44,7 +44,7 @@ TexturePtr TextureCache::addImage(const std::string& name) {
     if (name.empty()) return nullptr;
     std::string full = FileUtils::instance().fullPathForFilename(name);
     if (full.empty()) {
-        logError("image not found: " + name);
+        logErrorOnce("image not found: " + name);
         return nullptr;
     }
     int64_t size = 0, modified = 0;
@@ -60,17 +60,19 @@ TexturePtr TextureCache::addImage(const std::string& name) {
     }
     if (auto texture = takeDecoded(full, size, modified)) return texture;
     std::string error;
-    auto image = Image::load(full, &error);
+    AlphaSpans spans;
+    auto image = Image::load(full, &error, &spans);
     ++decodes_;
     if (!image) {
         logError("cannot read image " + full + ": " + error);
         return nullptr;
     }
-    return insertDecoded(full, std::move(*image), size, modified);
+    return insertDecoded(full, {std::move(*image), std::move(spans)}, size, modified);
 }
 
-TexturePtr TextureCache::insertDecoded(const std::string& full, Image image, int64_t size, int64_t modified) {
-    auto texture = Texture::create(std::move(image));
+TexturePtr TextureCache::insertDecoded(const std::string& full, Decoded decoded, int64_t size,
+                                       int64_t modified) {
+    auto texture = Texture::create(std::move(decoded.image), std::move(decoded.spans));
     texture->setPath(full);
     Entry& entry = textures_[full];
     entry.texture = texture;
@@ -88,9 +90,9 @@ TexturePtr TextureCache::takeDecoded(const std::string& full, int64_t size, int6
     if (it == decoding_.end()) return nullptr;
     Decoding decoding = std::move(it->second);
     decoding_.erase(it);
-    std::optional<Image> image = decoding.image.get();
-    if (!image || decoding.fileSize != size || decoding.modified != modified) return nullptr;
-    return insertDecoded(full, std::move(*image), size, modified);
+    std::optional<Decoded> decoded = decoding.image.get();
+    if (!decoded || decoding.fileSize != size || decoding.modified != modified) return nullptr;
+    return insertDecoded(full, std::move(*decoded), size, modified);
 }
 
 bool TextureCache::preloadInBackground(const std::string& name) {
@@ -113,7 +115,7 @@ bool TextureCache::preloadInBackground(const std::string& name) {
     Decoding& decoding = decoding_[full];
     decoding.fileSize = size;
     decoding.modified = modified;
-    decoding.image = std::async(std::launch::async, [full]() -> std::optional<Image> {
+    decoding.image = std::async(std::launch::async, [full]() -> std::optional<Decoded> {
         struct Release {
             ~Release() { Image::releaseThreadState(); }
         } release;
@@ -126,7 +128,13 @@ bool TextureCache::preloadInBackground(const std::string& name) {
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         in.seekg(0);
         if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return std::nullopt;
-        return Image::decode(bytes);
+        // The spans too, so that the main thread does not scan the picture
+        // at its first drawing.
+        Decoded decoded;
+        std::optional<Image> image = Image::decode(bytes, nullptr, &decoded.spans);
+        if (!image) return std::nullopt;
+        decoded.image = std::move(*image);
+        return decoded;
     });
     return true;
 }
@@ -140,14 +148,14 @@ void TextureCache::adoptDecoded() {
         const std::string full = it->first;
         Decoding decoding = std::move(it->second);
         it = decoding_.erase(it);
-        std::optional<Image> image = decoding.image.get();
+        std::optional<Decoded> decoded = decoding.image.get();
         // A picture that does not decode is reported when it is shown.
-        if (!image) continue;
+        if (!decoded) continue;
         if (auto cached = textures_.find(full); cached != textures_.end() && cached->second.fromFile &&
                                                 cached->second.fileSize == decoding.fileSize &&
                                                 cached->second.modified == decoding.modified)
             continue;
-        insertDecoded(full, std::move(*image), decoding.fileSize, decoding.modified);
+        insertDecoded(full, std::move(*decoded), decoding.fileSize, decoding.modified);
     }
 }
 

@@ -83,14 +83,19 @@ private:
         bool fromFile = false;
         uint64_t lastUse = 0;
     };
+    // A picture and its alpha spans, both made on the decoding thread.
+    struct Decoded {
+        Image image;
+        AlphaSpans spans;
+    };
     struct Decoding {
-        std::future<std::optional<Image>> image;
+        std::future<std::optional<Decoded>> image;
         int64_t fileSize = 0;
         int64_t modified = 0;
     };
     std::string keyFor(const std::string& name) const;
     // Caches a picture decoded from the file `full` as it was then.
-    TexturePtr insertDecoded(const std::string& full, Image image, int64_t size, int64_t modified);
+    TexturePtr insertDecoded(const std::string& full, Decoded decoded, int64_t size, int64_t modified);
     // The background decode of `full`, if it is of the file as it is now.
     TexturePtr takeDecoded(const std::string& full, int64_t size, int64_t modified);
     // Drops unused file pictures, least recently used first, down to the

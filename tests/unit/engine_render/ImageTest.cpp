@@ -11,6 +11,7 @@
 
 #include "engine/render/Image.h"
 #include "engine/render/ImageFromSurface.h"
+#include "engine/render/ImageSpans.h"
 
 using namespace engine;
 
@@ -123,11 +124,17 @@ TEST(ImageDecode, EveryKindOfPngGivesThePixelsSdlsDecoderGives) {
         const auto bytes = pngOf(kind, 37, 23);
         ASSERT_FALSE(bytes.empty()) << kind.name;
         std::string error;
-        const auto image = Image::decode(bytes, &error);
+        AlphaSpans spans;
+        const auto image = Image::decode(bytes, &error, &spans);
         ASSERT_TRUE(image) << kind.name << ": " << error;
         const auto reference = decodedBySdl(bytes);
         ASSERT_TRUE(reference) << kind.name;
         expectSamePixels(*image, *reference, kind.name);
+        // Whichever decoder read it found the spans a texture finds.
+        AlphaSpans found;
+        found.analyse(*image);
+        EXPECT_TRUE(spans.fits(image->width(), image->height())) << kind.name;
+        EXPECT_EQ(spans, found) << kind.name;
     }
 }
 

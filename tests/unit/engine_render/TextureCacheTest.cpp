@@ -276,6 +276,32 @@ TEST_F(PictureCacheTest, BrokenFileInTheBackgroundIsReportedWhenShown) {
     EXPECT_FALSE(cache.addImage("broken.png"));
 }
 
+// The worker finds a picture's spans as it decodes, and so does a decode on
+// the main thread: either texture arrives with them, equal to what a
+// texture finds at its first drawing.
+TEST_F(PictureCacheTest, DecodedPicturesArriveWithTheirSpans) {
+    Image figure(24, 16);
+    for (int y = 2; y < 14; ++y)
+        for (int x = 3 + y / 2; x < 20; ++x)
+            figure.setPixel(x, y, {200, 100, 50, static_cast<uint8_t>(x == 12 ? 128 : 255)});
+    ASSERT_TRUE(figure.writePng(key("figure.png")));
+    ASSERT_TRUE(figure.writePng(key("figure2.png")));
+    const auto drawnFirst = Texture::create(figure);
+    auto& cache = TextureCache::instance();
+    ASSERT_TRUE(cache.preloadInBackground("figure.png"));
+    adoptAll(cache);
+    const auto fromWorker = cache.addImage("figure.png");
+    const auto fromMainThread = cache.addImage("figure2.png");
+    for (const auto& texture : {fromWorker, fromMainThread}) {
+        ASSERT_TRUE(texture);
+        EXPECT_TRUE(texture->hasCurrentSpans());
+        EXPECT_EQ(texture->rowSpans(), drawnFirst->rowSpans());
+        EXPECT_EQ(texture->isOpaque(), drawnFirst->isOpaque());
+        EXPECT_EQ(texture->isFullyTransparent(), drawnFirst->isFullyTransparent());
+        EXPECT_EQ(texture->image().pixel(12, 8), Color4B(200, 100, 50, 128));
+    }
+}
+
 TEST_F(PictureCacheTest, BackgroundDecodesKeepTheByteLimit) {
     auto& cache = TextureCache::instance();
     cache.setByteLimit(2 * kPictureBytes);
