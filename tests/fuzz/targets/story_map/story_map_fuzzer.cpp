@@ -7,6 +7,7 @@
 #include "engine/audio/RecordingAudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "src/data/GlobalData.h"
@@ -19,9 +20,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,9 +50,25 @@ constexpr const char* kRootFiles[] = {"StoryMapScene.csb"};
 constexpr const char* kPageFiles[] = {"StoryMapPage_0_01.csb", "StoryMapPage_0_02.csb"};
 constexpr const char* kFooterFiles[] = {"StoryMapFooter_0_01.csb", "StoryMapFooter_0_02.csb"};
 
+// Written over in place and then cut to length: ext4 starts writing a file
+// that was truncated to nothing and written again out to the disk when it
+// is closed (its guard for files replaced that way), a wait in every input.
 void write(const std::string& folder, const std::string& file, std::string_view bytes) {
-    std::ofstream(folder + "/" + file, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string path = folder + "/" + file;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    bool written = fd >= 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        written = count > 0;
+        done += written ? static_cast<size_t>(count) : 0;
+    }
+    written = written && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!written) {
+        // An input whose files are not what it holds would test something else.
+        std::perror(path.c_str());
+        std::abort();
+    }
 }
 
 // The files of one of the three kinds, with the layout every input not
@@ -92,9 +110,17 @@ struct Fixture {
 
 Fixture& setUpOnce() {
     static Fixture fixture = [] {
-        const auto root =
+        static const auto root =
             std::filesystem::temp_directory_path() / ("velmont-fuzz-story-map-" + std::to_string(::getpid()));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        });
         engine::FileUtils::instance().setWritablePath(root.string() + "/");
+        // Every input logs about ten lines (pictures the layouts name but the
+        // folder lacks, broken layouts); they are written only when a run
+        // asks for them with VELMONT_LOG.
+        engine::setLogToStderr(std::getenv("VELMONT_LOG") != nullptr);
         engine::FileUtils::instance().setSearchPaths({PlatformUtil::getCachePath()});
         engine::SettingsStore::openInstance(":memory:");
         // Nothing listens there: an event report fails at once and goes to
