@@ -19,9 +19,9 @@ uint8_t channel(float v) {
 }
 
 // A new picture's pages are mapped at their first write, one fault each
-// (the 3 MB of a figure: 2-3 ms on a loaded machine, in the frame that
-// composes it); asked for in one call they cost a third of that. Heap
-// memory (small pictures, sanitizer builds) is left as it is.
+// (3 MB: 2-3 ms on a loaded machine, in the frame that draws into it);
+// asked for in one call they cost a third of that. Heap memory (small
+// pictures, sanitizer builds) is left as it is.
 void mapPagesNow(Image& image) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const size_t bytes = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) * 4;

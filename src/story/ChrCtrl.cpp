@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -25,8 +26,9 @@ constexpr float kStageAspect = 430.0f / 320.0f;
 using PixelBox = engine::RenderTexture::PixelBox;
 
 // Composed pictures of characters that left the stage, kept for the next
-// of the same size: a new figure-sized picture is 2-3 MB of fresh pages to
-// map and fill, a kept one only needs clearing. Shared by the slots (a
+// of the same size: a new picture is fresh pages to map and zero (0.8 MB
+// for the demo's figures, more for wider ones), a kept one only needs
+// clearing. Shared by the slots (a
 // character may come back in another one) and dropped with the last slot.
 class SparePictures {
 public:
@@ -165,6 +167,37 @@ std::shared_ptr<engine::Sprite> ChrCtrl::standingSprite(const std::string& path)
     return sprite;
 }
 
+std::optional<engine::Rect> ChrCtrl::visibleBounds(const engine::Sprite* sprite) {
+    if (!sprite || !sprite->getTexture()) return std::nullopt;
+    const engine::Texture& texture = *sprite->getTexture();
+    const engine::Rect bounds = sprite->getBoundingBox();
+    const engine::Rect rect = sprite->getTextureRect();
+    // Standing sprites show their whole picture, upright; anything else
+    // (a part, a mirrored one) is taken to reach all of its box.
+    if (rect != engine::Rect(0, 0, static_cast<float>(texture.getPixelsWide()),
+                             static_cast<float>(texture.getPixelsHigh())) ||
+        sprite->isFlippedX() || sprite->isFlippedY() || sprite->getScaleX() <= 0 || sprite->getScaleY() <= 0)
+        return bounds;
+    if (texture.isFullyTransparent()) return std::nullopt;
+    const auto& spans = texture.rowSpans();
+    int top = -1, bottom = -1, left = INT_MAX, right = INT_MIN;
+    for (size_t y = 0; y < spans.size(); ++y) {
+        if (spans[y].first >= spans[y].last) continue;
+        if (top < 0) top = static_cast<int>(y);
+        bottom = static_cast<int>(y) + 1;
+        left = std::min(left, static_cast<int>(spans[y].first));
+        right = std::max(right, static_cast<int>(spans[y].last));
+    }
+    if (top < 0) return std::nullopt;
+    const float sx = bounds.size.width / rect.size.width;
+    const float sy = bounds.size.height / rect.size.height;
+    // A texel more on each side: filtering reaches that far.
+    const float x0 = bounds.minX() + static_cast<float>(left - 1) * sx;
+    const float y0 = bounds.maxY() - static_cast<float>(bottom + 1) * sy;
+    return engine::Rect(x0, y0, static_cast<float>(right - left + 2) * sx,
+                        static_cast<float>(bottom - top + 2) * sy);
+}
+
 ChrCtrl::FigureBox ChrCtrl::figureBox() const {
     const engine::Size vs = engine::Director::instance().getVisibleSize();
     const int visibleWidth = static_cast<int>(std::lround(vs.width));
@@ -172,12 +205,12 @@ ChrCtrl::FigureBox ChrCtrl::figureBox() const {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
     for (const auto* sprite : {bodySprite.get(), expressionSprite.get()}) {
-        if (!sprite) continue;
-        const engine::Rect r = sprite->getBoundingBox();
-        x0 = any ? std::min(x0, r.minX()) : r.minX();
-        y0 = any ? std::min(y0, r.minY()) : r.minY();
-        x1 = any ? std::max(x1, r.maxX()) : r.maxX();
-        y1 = any ? std::max(y1, r.maxY()) : r.maxY();
+        const std::optional<engine::Rect> r = visibleBounds(sprite);
+        if (!r) continue;
+        x0 = any ? std::min(x0, r->minX()) : r->minX();
+        y0 = any ? std::min(y0, r->minY()) : r->minY();
+        x1 = any ? std::max(x1, r->maxX()) : r->maxX();
+        y1 = any ? std::max(y1, r->maxY()) : r->maxY();
         any = true;
     }
     // A transparent pixel around the figure: the picture's filtered edge
@@ -212,37 +245,14 @@ ChrCtrl::Placement ChrCtrl::placement(const engine::Sprite* sprite) {
             sprite->getPosition(), sprite->getScaleX(),     sprite->getScaleY()};
 }
 
-PixelBox ChrCtrl::reach(const engine::Sprite* sprite, const FigureBox& box) const {
-    if (!sprite || !sprite->getTexture()) return {};
-    const engine::Texture& texture = *sprite->getTexture();
-    const PixelBox whole{0, 0, box.x1 - box.x0, box.y1 - box.y0};
-    const engine::Rect rect = sprite->getTextureRect();
-    // Standing sprites show their whole picture, upright; anything else
-    // (a part, a mirrored one) is taken to reach everywhere.
-    if (rect != engine::Rect(0, 0, static_cast<float>(texture.getPixelsWide()),
-                             static_cast<float>(texture.getPixelsHigh())) ||
-        sprite->isFlippedX() || sprite->isFlippedY() || sprite->getScaleX() <= 0 || sprite->getScaleY() <= 0)
-        return whole;
-    if (texture.isFullyTransparent()) return {};
-    const auto& spans = texture.rowSpans();
-    int top = -1, bottom = -1, left = INT_MAX, right = INT_MIN;
-    for (size_t y = 0; y < spans.size(); ++y) {
-        if (spans[y].first >= spans[y].last) continue;
-        if (top < 0) top = static_cast<int>(y);
-        bottom = static_cast<int>(y) + 1;
-        left = std::min(left, static_cast<int>(spans[y].first));
-        right = std::max(right, static_cast<int>(spans[y].last));
-    }
-    if (top < 0) return {};
-    const engine::Rect bounds = sprite->getBoundingBox();
-    const float sx = bounds.size.width / rect.size.width;
-    const float sy = bounds.size.height / rect.size.height;
-    // A texel more on each side for filtering, a pixel more for rounding.
-    const auto edge = [](float v, bool up) { return static_cast<int>(up ? std::ceil(v) : std::floor(v)); };
-    return {edge(bounds.minX() + static_cast<float>(left - 1) * sx, false) - 1 - box.x0,
-            edge(bounds.maxY() - static_cast<float>(bottom + 1) * sy, false) - 1 - box.y0,
-            edge(bounds.minX() + static_cast<float>(right + 1) * sx, true) + 1 - box.x0,
-            edge(bounds.maxY() - static_cast<float>(top - 1) * sy, true) + 1 - box.y0};
+PixelBox ChrCtrl::reach(const engine::Sprite* sprite, const FigureBox& box) {
+    const std::optional<engine::Rect> r = visibleBounds(sprite);
+    if (!r) return {};
+    // A pixel more for rounding.
+    return {static_cast<int>(std::floor(r->minX())) - 1 - box.x0,
+            static_cast<int>(std::floor(r->minY())) - 1 - box.y0,
+            static_cast<int>(std::ceil(r->maxX())) + 1 - box.x0,
+            static_cast<int>(std::ceil(r->maxY())) + 1 - box.y0};
 }
 
 void ChrCtrl::drawFigure(const FigureBox& box) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,11 @@ private:
         Placement body;
         engine::RenderTexture::PixelBox face; // the pixels the face can have changed
     };
-    // What the body and overlay sprites cover of the visible area.
+    // Where `sprite`'s texels with any alpha can show on the layer (a texel
+    // wider for filtering); nothing for a transparent picture.
+    static std::optional<engine::Rect> visibleBounds(const engine::Sprite* sprite);
+    // What the visible pixels of the body and overlay sprites cover of the
+    // visible area: the figure, not its pictures' transparent margins.
     FigureBox figureBox() const;
     // The composed picture is on the stage and has the size of `box`.
     bool fits(const FigureBox& box) const;
@@ -109,7 +114,7 @@ private:
     void compose(bool newCharacter);
     // The pixels of the composed picture (of `box`) that `sprite`'s visible
     // texels reach, widened for filtering; empty for a transparent picture.
-    engine::RenderTexture::PixelBox reach(const engine::Sprite* sprite, const FigureBox& box) const;
+    static engine::RenderTexture::PixelBox reach(const engine::Sprite* sprite, const FigureBox& box);
     // Body and overlay drawn, moved into the picture of `box`.
     void drawFigure(const FigureBox& box);
     // A new face over the body that the picture holds: only the old and the

@@ -292,7 +292,7 @@ protected:
         // left edge, outside the screen in slot 0), sm2 (9: taller than the
         // body); no picture for no_red (5). 2 tall: 750 x 900. 3 blue: the
         // size of ren. 4 half: 375 x 300, drawn scaled by 2.
-        list_ = {"", "ren01", "tall01", "blue01", "half01"};
+        list_ = {"", "ren01", "tall01", "blue01", "half01", "green01", "navy01"};
         writeImage("c001/images/chara/ren01.png", figure(750, 600, kRed));
         writeImage("c001/images/chara/rensm.png", face(750, 600, 300, 40, 120, kWhite));
         writeImage("c001/images/chara/renwo.png", face(750, 600, 420, 200, 80, kGreen));
@@ -303,6 +303,9 @@ protected:
         writeImage("c001/images/chara/blue01.png", figure(750, 600, kBlue));
         writeImage("c001/images/chara/half01.png", figure(375, 300, kWhite));
         writeImage("c001/images/chara/halfsm.png", face(375, 300, 150, 20, 41, kRed));
+        // 5 green, 6 navy: columns 50 wide, on the screen in every slot.
+        writeImage("c001/images/chara/green01.png", column(600, kGreen));
+        writeImage("c001/images/chara/navy01.png", column(600, {0, 0, 128, 255}));
     }
 
     // The slot's body and face drawn afresh into a picture of the size and
@@ -395,16 +398,30 @@ TEST_F(ChrCtrlComposition, EveryChangeGivesThePictureComposedFromScratch) {
     }
 }
 
+TEST_F(ChrCtrlComposition, ThePictureHasTheSizeOfTheFigureNotOfItsFiles) {
+    // A column 50 wide and 600 high in a picture 750 wide, a texel and a
+    // pixel of margin on each side; the transparent overlay adds nothing.
+    slot(1).setImage(5, 1, 0);
+    const engine::Size size = slot(1).composedPicture()->getContentSize();
+    EXPECT_GE(size.width, 50);
+    EXPECT_LE(size.width, 56);
+    EXPECT_GE(size.height, 600);
+    EXPECT_LE(size.height, 606);
+    EXPECT_TRUE(closeTo(pixel(351, 300), kGreen));
+    EXPECT_TRUE(closeTo(pixel(398, 300), kGreen));
+    EXPECT_TRUE(closeTo(pixel(348, 300), kBlack));
+    EXPECT_TRUE(closeTo(pixel(402, 300), kBlack));
+}
+
 TEST_F(ChrCtrlComposition, APictureKeptFromALeavingCharacterIsReused) {
-    slot(0).setImage(1, 0, 0);
+    slot(0).setImage(5, 0, 0);
     const engine::RenderTexture* left = slot(0).composedPicture();
     slot(0).clearImage(0, false);
-    // Slot 2 is as wide on the screen as slot 0.
-    slot(2).setImage(3, 2, 0);
+    slot(2).setImage(6, 2, 0);
     EXPECT_EQ(slot(2).composedPicture(), left);
     expectAsFromScratch(2);
     EXPECT_EQ(slot(2).composedPicture()->getOpacity(), 255);
-    EXPECT_TRUE(closeTo(pixel(575, 300), kBlue));
+    EXPECT_TRUE(closeTo(pixel(575, 300), {0, 0, 128, 255}));
     EXPECT_TRUE(closeTo(pixel(175, 300), kBlack)) << "nothing is left where the first one stood";
     // A picture of another size is a new one.
     slot(2).clearImage(0, false);
