@@ -54,10 +54,10 @@ public:
     }
 
     void release(void* pixels, size_t bytes) noexcept {
-        {
+        // A forked child has neither the thread nor, perhaps, a free lock.
+        if (::getpid() == pid_) {
             std::lock_guard lock(mutex_);
-            if (running_ && ::getpid() == pid_ && queue_.size() < kMaxQueued &&
-                pending_ + bytes <= kMaxPendingBytes) {
+            if (running_ && queue_.size() < kMaxQueued && pending_ + bytes <= kMaxPendingBytes) {
                 queue_.push_back({pixels, bytes});
                 pending_ += bytes;
                 wake_.notify_one();
@@ -72,6 +72,7 @@ public:
     // never adds to pages still held (the process's peak stays what it was
     // with every picture unmapped at once); null then.
     void* reuse(size_t bytes) noexcept {
+        if (::getpid() != pid_) return nullptr;
         std::array<Mapping, kMaxQueued> unmapHere{};
         size_t count = 0;
         {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -232,6 +234,26 @@ TEST(ImagePixels, LargePictureIsGivenBackAndFreshOnesStartClear) {
     errno = 0;
     EXPECT_EQ(::msync(pages, bytes, MS_ASYNC), -1);
     EXPECT_EQ(errno, ENOMEM);
+}
+
+// A forked child has no thread to give pages back: it frees its own.
+TEST(ImagePixels, ForkedChildFreesLargePicturesItself) {
+    { Image warm(1024, 512, {1, 1, 1, 1}); } // the parent's thread is running
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool clear = true;
+        for (int round = 0; round < 4; ++round) {
+            Image large(1024, 512);
+            clear = clear && large.pixel(1023, 511) == Color4B::TRANSPARENT;
+            large.fill({2, 2, 2, 2});
+        }
+        ::_exit(clear ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
