@@ -3,8 +3,9 @@
 // auto-play, drawing every frame, as a reader's phone would. Counters per
 // frame: update (host tick and interpreter) and render times, median and
 // 99th percentile in microseconds, the frames over 0.5 ms and their time; the process's
-// peak resident memory; the median time of the frame that sets up the stage.
-// Each ticket is entered as from the story map (a scene change with a fade).
+// peak resident memory; the median time of the frame that changes to the
+// story scene and of the one that sets up its stage. Each ticket is entered
+// as from the story map (a scene change with a fade).
 // Choices are answered with their first item as soon as they take it.
 // Two modes: frames back to back (the main thread never sleeps, so a
 // picture decoded ahead on the worker thread shares its core and partly
@@ -113,26 +114,37 @@ void playTicket(benchmark::State& state, bool paced) {
     std::vector<double> updates;
     std::vector<double> renders;
     std::vector<double> setUps;
+    std::vector<double> changes;
     long frames = 0;
     for (auto _ : state) {
         engine::HeadlessHost::Options options;
         options.renderEveryFrame = false; // drawn below, timed apart from the logic
         engine::HeadlessHost host(options);
-        // The chapter is entered as the game enters it from the story map: a
-        // fade through black to the story scene, whose first frame sets up the
-        // stage (timed apart: it is no story frame) and whose next frame runs
-        // the script's first instructions.
+        // The chapter is entered as the game enters it from the story map: the
+        // story scene is created (it starts decoding the ticket's first
+        // picture) and a fade through black to it begins; the scene's first
+        // frame sets up the stage and its next frame runs the script's first
+        // instructions. The two frames before the script are timed apart:
+        // they are no story frames.
         host.director().runWithScene(engine::Scene::create());
         host.step(1);
+        const std::string cache = PlatformUtil::getCachePath();
+        const std::string backgrounds = cache + "c001/text/bglist.txt";
+        const std::string characters = cache + "c001/text/chlist.txt";
+        const auto changeStart = Clock::now();
+        host.step(1);
+        AdvGame::readAheadOfScript(AdvGame::KIND_CHAPTER, backgrounds, characters);
         auto scene = engine::Scene::create();
         host.director().replaceScene(
             engine::TransitionFade::create(kSceneFadeSeconds, scene, engine::Color3B::BLACK));
+        changes.push_back(microseconds(Clock::now() - changeStart));
+        host.render();
+        if (paced) std::this_thread::sleep_until(changeStart + kFrame);
         {
             AdvGame game;
             const auto setUpStart = Clock::now();
             host.step(1);
-            const std::string cache = PlatformUtil::getCachePath();
-            game.setImgListFile(cache + "c001/text/bglist.txt", cache + "c001/text/chlist.txt");
+            game.setImgListFile(backgrounds, characters);
             game.setSndListFile(cache + "text/bgmlist.txt", cache + "text/selist.txt");
             game.prepare(scene.get(), AdvGame::KIND_CHAPTER);
             game.setRandomSeed(1);
@@ -186,6 +198,7 @@ void playTicket(benchmark::State& state, bool paced) {
     for (const double us : updates)
         slow += us > 500 ? us / 1000 : 0;
     state.counters["update_over_500us_ms"] = slow / static_cast<double>(state.iterations());
+    state.counters["scene_change_median_ms"] = percentile(changes, 0.5) / 1000;
     state.counters["setup_median_ms"] = percentile(setUps, 0.5) / 1000;
     state.counters["render_median_us"] = percentile(renders, 0.5);
     state.counters["render_p99_us"] = percentile(renders, 0.99);

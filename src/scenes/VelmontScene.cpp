@@ -200,6 +200,7 @@ void VelmontScene::start() {
     soundLists_[1] = root + "text/selist.txt";
 
     downloadScript();
+    readAheadOfTicket();
     sendProgress(global.chapterId, playingRoute, ticket, info.status == 0 ? 1 : 0, 0, 0, false);
 }
 
@@ -212,6 +213,12 @@ void VelmontScene::downloadScript() {
     downloadPending_ = true;
     downloader_->createDownloadFileTask(Config::contUrl + "/" + NetConnection::escapePath(relative, true),
                                         target, relative);
+}
+
+// The stage is built frames later (after the scene change, the server's
+// reply); the script's first picture decodes meanwhile.
+void VelmontScene::readAheadOfTicket() {
+    if (!downloadPending_) AdvGame::readAheadOfScript(AdvGame::KIND_CHAPTER, imageLists_[0], imageLists_[1]);
 }
 
 void VelmontScene::sendProgress(int chapterId, int route, int status, int times, int prevChapter,
@@ -369,6 +376,7 @@ void VelmontScene::onScriptEnd() {
     global.setTicketId(ticket);
     global.setTicketNo(ticketIndex_ + 1);
     downloadScript();
+    readAheadOfTicket();
     sendProgress(global.chapterId, playingRoute, ticket, times, prevChapter, prevRoute, false);
 }
 

@@ -83,6 +83,7 @@ private:
     void start();
     void startScript(int times, int prevChapter, int prevRoute);
     void downloadScript();
+    void readAheadOfTicket();
     void sendProgress(int chapterId, int route, int status, int times, int prevChapter, int prevRoute,
                       bool chapterEnd);
     void prepareStage();

@@ -142,6 +142,20 @@ void AdvGame::loadScriptBuffer(std::vector<uint8_t> bytes) {
     readAheadOfStart();
 }
 
+void AdvGame::readAheadOfScript(int kind, const std::string& backgroundList,
+                                const std::string& characterList) {
+    auto bytes = engine::FileUtils::instance().readBytes(PlatformUtil::getCachePath() + scriptFileName(kind));
+    if (!bytes) return; // the scene's own load says why
+    // No stage: only the lists the names come from.
+    AdvGame reader;
+    reader.setImgListFile(backgroundList, characterList);
+    reader.bgCtrl.setBgList(&reader.bgList);
+    for (ChrCtrl& slot : reader.chrCtrl)
+        slot.setChList(&reader.chList);
+    reader.takeScript(std::move(*bytes));
+    reader.readAheadOfStart();
+}
+
 // The script's first pictures are decoded while the stage is built and the
 // scene comes in, before the first frame runs it (nothing waits before them).
 void AdvGame::readAheadOfStart() {

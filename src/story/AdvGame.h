@@ -102,6 +102,12 @@ public:
     uint8_t* loadScriptData();
     // Takes a compiled script from memory instead of the cache (tools, tests).
     void loadScriptBuffer(std::vector<uint8_t> bytes);
+    // For a story scene as it is created, before its stage is built: starts
+    // decoding the first picture the script of `kind` shows (with these
+    // picture lists), so that the frames before the script runs decode it.
+    // Nothing when the script cannot be read.
+    static void readAheadOfScript(int kind, const std::string& backgroundList,
+                                  const std::string& characterList);
     void restartScript();
     void changeScript(int kind);
     void setPhaseScript();

@@ -252,10 +252,17 @@ void PicturePrefetch::start(std::vector<std::string> paths) {
 
 bool PicturePrefetch::step() {
     auto& textures = engine::TextureCache::instance();
+    const size_t decoding = textures.decodingCount();
     textures.adoptDecoded();
+    // Something of the list joined the cache or was found there.
+    bool changed = textures.decodingCount() < decoding;
+    auto done = [&](bool more) {
+        if (changed) keepNearestLast();
+        return more;
+    };
     // One decode at a time: side by side, each would hold its file and its
     // decoder's buffers at once, for no gain on a single core.
-    if (textures.decodingCount() > 0) return next_ < paths_.size();
+    if (textures.decodingCount() > 0) return done(next_ < paths_.size());
     auto& files = engine::FileUtils::instance();
     while (next_ < paths_.size()) {
         const std::string& path = paths_[next_];
@@ -265,16 +272,22 @@ bool PicturePrefetch::step() {
             continue;
         }
         if (textures.getTextureForKey(path)) {
-            textures.addImage(path); // a use: the last to be dropped
             ++next_;
+            changed = true;
             continue;
         }
-        if (!roomForAnother()) return true;
+        if (!roomForAnother()) return done(true);
         ++next_;
         textures.preloadInBackground(path);
-        return next_ < paths_.size();
+        return done(next_ < paths_.size());
     }
-    return false;
+    return done(false);
+}
+
+void PicturePrefetch::keepNearestLast() {
+    auto& textures = engine::TextureCache::instance();
+    for (size_t i = next_; i-- > 0;)
+        if (textures.getTextureForKey(paths_[i])) textures.addImage(paths_[i]);
 }
 
 bool PicturePrefetch::roomForAnother() const {

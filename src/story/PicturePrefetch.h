@@ -49,8 +49,9 @@ public:
     // What to decode, as full paths (those that are no file are skipped).
     void start(std::vector<std::string> paths);
     // Takes in what was decoded and starts decoding the next picture that
-    // is not cached (the cached ones are marked as used, so the cache drops
-    // others first); false once none is left to start. It starts none while
+    // is not cached (the cached ones are marked as used, the nearest last,
+    // so the cache drops others first and then the farthest); false once
+    // none is left to start. It starts none while
     // the pictures of the list decoded so far and one more of the largest
     // of them would not fit in what the cache keeps: a later one would
     // push out an earlier one before it is shown.
@@ -64,6 +65,9 @@ public:
 
 private:
     bool roomForAnother() const;
+    // Marks the list's cached pictures so far as used, from the farthest to
+    // the nearest.
+    void keepNearestLast();
 
     std::map<std::string, std::vector<std::string>> layoutPictures_;
     std::vector<std::string> paths_;

@@ -104,6 +104,18 @@ TEST(PicturePrefetchScan, TheSlotsOnStageNameTheExpressionsCharacters) {
               (std::vector<Wanted>{Wanted{Kind::Expression, 3, 7}}));
 }
 
+TEST(PicturePrefetchScan, TheInstructionLimitCountsTheInstructionsOfEveryWay) {
+    // The near way reads PUSH1, IF, DRB 1, END; the far one three TEXT
+    // before its DRB 2: eight instructions read one of each way in turn.
+    const auto code = assembled(" PUSH1\n IF far\n DRB 1, 0, 0, 0\n END\nfar:\n TEXT \"a\"\n TEXT \"b\"\n"
+                                " TEXT \"c\"\n DRB 2, 0, 0, 0\n END\n");
+    const std::vector<int> empty{0, 0, 0};
+    EXPECT_EQ(PicturePrefetch::scan(code, AdvGame::kCodeStart, empty, 7),
+              (std::vector<Wanted>{Wanted{Kind::Background, 1, 0}}));
+    EXPECT_EQ(PicturePrefetch::scan(code, AdvGame::kCodeStart, empty, 8),
+              (std::vector<Wanted>{Wanted{Kind::Background, 1, 0}, Wanted{Kind::Background, 2, 0}}));
+}
+
 TEST(PicturePrefetchScan, AJumpOutsideTheCodeEndsTheRun) {
     auto code = assembled(" DRB 1, 0, 0, 0\n GOTO there\nthere:\n DRB 2, 0, 0, 0\n END\n");
     const std::vector<int> empty{0, 0, 0};
@@ -168,6 +180,18 @@ protected:
         for (const auto& path : paths)
             if (!engine::TextureCache::instance().getTextureForKey(path)) return false;
         return true;
+    }
+
+    // Frames of the scene before the script runs (no update of the game),
+    // each taking in what was decoded, until `picture` is cached or 20 s.
+    void framesBeforeTheScript(const std::string& picture) {
+        auto& textures = engine::TextureCache::instance();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!textures.getTextureForKey(picture) && std::chrono::steady_clock::now() < deadline) {
+            host_->step(1);
+            textures.adoptDecoded();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     // Frames with the reader taking its time, until `done` or 20 s.
@@ -456,12 +480,7 @@ TEST_F(PicturePrefetchTest, TheFirstBackgroundIsDecodedBeforeTheFirstFrame) {
     game_.loadScriptBuffer(assembled(" DRB 1, 0, 0, 0\n GWAIT\n END\n"));
     EXPECT_EQ(textures.decodingCount(), 1u) << "started as the script is loaded";
     // The scene comes in: frames pass before the script's first one.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!textures.getTextureForKey(room) && std::chrono::steady_clock::now() < deadline) {
-        host_->step(1);
-        textures.adoptDecoded();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    framesBeforeTheScript(room);
     ASSERT_TRUE(textures.getTextureForKey(room));
     const uint64_t decoded = textures.decodeCount();
     frame();
@@ -513,6 +532,60 @@ TEST_F(PicturePrefetchTest, AnimationsAndQuestionCardsAreDecodedDuringThePageBef
         EXPECT_EQ(game_.gamePhase, AdvGame::PHASE_END);
         EXPECT_EQ(textures.decodeCount(), decoded) << "what the page after showed was decoded ahead";
     }
+}
+
+TEST_F(PicturePrefetchTest, WhenTheCacheMustDropOneOfTheListTheFarthestGoesFirst) {
+    auto& textures = engine::TextureCache::instance();
+    writePicture("c001/images/bg/street.png", 750, 1334, kGreen);
+    // Room for two backgrounds: both ways' pictures are cached already.
+    textures.setByteLimit(9u << 20);
+    const std::string room = cache() + "c001/images/bg/room.png";
+    const std::string park = cache() + "c001/images/bg/park.png";
+    ASSERT_TRUE(textures.preload(room));
+    ASSERT_TRUE(textures.preload(park));
+    game_.loadScriptBuffer(assembled(" TEXT \"a\"\n PF\n PUSH1\n IF far\n DRB 1, 0, 0, 0\n END\nfar:\n"
+                                     " TEXT \"b\"\n TEXT \"c\"\n DRB 2, 0, 0, 0\n END\n"));
+    for (int i = 0; i < 20; ++i)
+        frame();
+    ASSERT_EQ(game_.gamePhase, AdvGame::PHASE_PAGE_FEED);
+    // Another picture needs the room of one.
+    ASSERT_TRUE(textures.preload(cache() + "c001/images/bg/street.png"));
+    EXPECT_TRUE(textures.getTextureForKey(room)) << "the nearer way's picture is kept";
+    EXPECT_FALSE(textures.getTextureForKey(park));
+    textures.setByteLimit(engine::TextureCache::kDefaultByteLimit);
+}
+
+TEST_F(PicturePrefetchTest, AStorySceneBeingCreatedStartsTheFirstPictureOfItsScript) {
+    auto& textures = engine::TextureCache::instance();
+    textures.removeAllTextures();
+    const std::string lists[] = {cache() + "c001/text/bglist.txt", cache() + "c001/text/chlist.txt"};
+    // No script yet: nothing to read ahead.
+    AdvGame::readAheadOfScript(AdvGame::KIND_CHAPTER, lists[0], lists[1]);
+    EXPECT_EQ(textures.decodingCount(), 0u);
+
+    const std::string script = cache() + AdvGame::scriptFileName(AdvGame::KIND_CHAPTER);
+    std::filesystem::create_directories(std::filesystem::path(script).parent_path());
+    const auto bytes = assembled(" DRB 2, 0, 0, 0\n GWAIT\n END\n");
+    std::ofstream(script, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const uint64_t before = textures.decodeCount();
+    AdvGame::readAheadOfScript(AdvGame::KIND_CHAPTER, lists[0], lists[1]);
+    EXPECT_EQ(textures.decodingCount(), 1u) << "started before any stage exists";
+    // The scene change's frames.
+    const std::string park = cache() + "c001/images/bg/park.png";
+    framesBeforeTheScript(park);
+    ASSERT_TRUE(textures.getTextureForKey(park));
+
+    AdvGame game;
+    game.setImgListFile(lists[0], lists[1]);
+    game.prepare(scene_.get(), AdvGame::KIND_CHAPTER);
+    for (int i = 0; i < 120 && game.gamePhase != AdvGame::PHASE_END; ++i) {
+        host_->step(1);
+        game.update(kFrame);
+    }
+    EXPECT_EQ(game.bgId, 2);
+    EXPECT_EQ(textures.decodeCount() - before, 1u) << "the stage and its first frame decoded it no more";
+    EXPECT_TRUE(closeTo(pixel(375, 1000), kBlue));
 }
 
 } // namespace
