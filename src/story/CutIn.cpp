@@ -7,8 +7,6 @@
 #include "src/platform/PlatformUtil.h"
 #include "src/story/StageProgress.h"
 
-#include <cstdio>
-
 CutIn::CutIn() = default;
 
 CutIn::~CutIn() = default;
@@ -28,11 +26,10 @@ void CutIn::prepare(int px, int py, int z, engine::Node* parent) {
 void CutIn::start(int n) {
     clear();
     number = n;
-    char name[40];
-    std::snprintf(name, sizeof name, "images/cutin/%04d.png", n);
+    const std::string name = pictureName(n);
     auto picture = engine::Sprite::create(PlatformUtil::getCachePath() + name);
     if (!picture || !layer) {
-        engine::logErrorOnce(std::string("cut-in ") + name + " cannot be shown");
+        engine::logErrorOnce("cut-in " + name + " cannot be shown");
         return;
     }
     const engine::Vec2 vo = engine::Director::instance().getVisibleOrigin();
