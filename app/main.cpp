@@ -17,6 +17,7 @@
 #include "engine/audio/SdlMixerAudioEngine.h"
 #include "engine/backends/headless/HeadlessHost.h"
 #include "engine/backends/sdl/SdlHost.h"
+#include "engine/backends/sdl/SdlRendererPreload.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -231,12 +232,14 @@ int runHeadless(const AppOptions& options, const Prepare& prepare, const Launch&
 }
 
 int runWindow(const AppOptions& options, const Prepare& prepare, const Launch& launch, TraceWriter* trace,
-              const Failed& failed) {
+              const Failed& failed, engine::GlDriverPreload& glPreload) {
     engine::SdlHost::Options hostOptions;
     hostOptions.softwareRendering = options.software;
     engine::SdlHost host(hostOptions);
     std::string error;
     const bool opened = host.open(&error);
+    // The renderer holds what it uses of the preloaded libraries now.
+    glPreload.finish();
     // A failed read ends the program as it would have before any window.
     if (const int code = prepare ? prepare() : kExitNormal; code != kExitNormal) return code;
     if (!opened) return endRun(fail(kExitNoDisplay, "no window: " + error));
@@ -292,7 +295,15 @@ int runWindow(const AppOptions& options, const Prepare& prepare, const Launch& l
     return code;
 }
 
+// The GL driver's libraries load on a worker from the program's first
+// moment, beside the reads of the start and the window's set-up.
+void startGlPreload(const AppOptions& options, engine::GlDriverPreload& glPreload) {
+    if (!options.headless && engine::GlDriverPreload::wanted(options.software)) glPreload.start();
+}
+
 int runApp(const AppOptions& options) {
+    engine::GlDriverPreload glPreload;
+    startGlPreload(options, glPreload);
     std::string error;
     std::string dataDir;
     if (!openDataFolder(options, dataDir, error)) return fail(kExitCannotStart, error);
@@ -332,7 +343,7 @@ int runApp(const AppOptions& options) {
     const Failed failed = [&driver] { return driver && driver->failed(); };
     const int code = options.headless
                          ? runHeadless(options, {}, launch, traceWriter, embedded ? &server : nullptr, failed)
-                         : runWindow(options, {}, launch, traceWriter, failed);
+                         : runWindow(options, {}, launch, traceWriter, failed, glPreload);
     driver.reset();
     AppUtil::reset();
     engine::Application::install(nullptr);
@@ -342,6 +353,8 @@ int runApp(const AppOptions& options) {
 }
 
 int runChapter(const AppOptions& options) {
+    engine::GlDriverPreload glPreload;
+    startGlPreload(options, glPreload);
     std::string error;
     std::string dataDir;
     if (!openDataFolder(options, dataDir, error)) return fail(kExitCannotStart, error);
@@ -384,7 +397,7 @@ int runChapter(const AppOptions& options) {
     };
     TraceWriter* traceWriter = trace.isOpen() ? &trace : nullptr;
     const int code = options.headless ? runHeadless(options, prepare, launch, traceWriter, nullptr, {})
-                                      : runWindow(options, prepare, launch, traceWriter, {});
+                                      : runWindow(options, prepare, launch, traceWriter, {}, glPreload);
     trace.uninstall();
     return code;
 }

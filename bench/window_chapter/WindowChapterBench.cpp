@@ -9,6 +9,7 @@
 #include "engine/audio/SdlMixerAudioEngine.h"
 #include "engine/backends/headless/HeadlessServices.h"
 #include "engine/backends/sdl/SdlHost.h"
+#include "engine/backends/sdl/SdlRendererPreload.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // As the app program does: the GL driver loads beside the set-up below.
+    engine::GlDriverPreload glPreload;
+    if (engine::GlDriverPreload::wanted(software)) glPreload.start();
     namespace fs = std::filesystem;
     std::error_code ec;
     if (content.empty() || dataDir.empty() || !fs::is_directory(content, ec)) {
@@ -124,7 +128,9 @@ int main(int argc, char** argv) {
     options.maxFrames = static_cast<uint64_t>(maxFrames > 0 ? maxFrames : 0);
     engine::SdlHost host(options);
     std::string error;
-    if (!host.open(&error)) {
+    const bool opened = host.open(&error);
+    glPreload.finish();
+    if (!opened) {
         std::fprintf(stderr, "window_chapter_bench: no window: %s\n", error.c_str());
         return 3;
     }
