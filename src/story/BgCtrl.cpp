@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -78,24 +79,40 @@ void BgCtrl::clear() {
 }
 
 std::string BgCtrl::getBgFileName(int number, const std::string& extension) const {
-    std::string name;
+    std::string_view name;
     if (bgList && number >= 0 && static_cast<size_t>(number) < bgList->size())
         name = (*bgList)[static_cast<size_t>(number)];
     char folder[16];
     std::snprintf(folder, sizeof folder, "c%03d", GlobalData::getGlobalData()->titleId);
-    return std::string(folder) + "/images/bg/" + name + "." + extension;
+    const std::string_view title(folder);
+    constexpr std::string_view kBgFolder = "/images/bg/";
+    // Built in one allocation: every background change and read-ahead asks.
+    std::string path;
+    path.reserve(title.size() + kBgFolder.size() + name.size() + 1 + extension.size());
+    path.append(title).append(kBgFolder).append(name).append(".").append(extension);
+    return path;
 }
 
 std::string BgCtrl::fullPath(int number, const std::string& extension) const {
     return PlatformUtil::getCachePath() + getBgFileName(number, extension);
 }
 
+bool BgCtrl::isNamed(int number) const {
+    return bgList && number >= 0 && static_cast<size_t>(number) < bgList->size() &&
+           !(*bgList)[static_cast<size_t>(number)].empty();
+}
+
 std::string BgCtrl::existingPicture(int number) const {
-    const std::string relative = getBgFileName(number, "png");
+    // A number the list does not name has no picture (".jpg" is no name),
+    // so it costs no look-up: scripts that loop over one ask every frame.
+    if (!isNamed(number)) return {};
+    const std::string relative = getBgFileName(number, "jpg");
     if (!engine::isSafeRelativePath(relative)) return {};
     auto& files = engine::FileUtils::instance();
-    if (std::string jpg = fullPath(number, "jpg"); files.isFileExist(jpg)) return jpg;
-    if (std::string png = fullPath(number, "png"); files.isFileExist(png)) return png;
+    std::string path = PlatformUtil::getCachePath() + relative;
+    if (files.isFileExist(path)) return path;
+    path.replace(path.size() - 3, 3, "png");
+    if (files.isFileExist(path)) return path;
     return {};
 }
 
@@ -130,17 +147,23 @@ void BgCtrl::setImage(int number, int t, int x, int y) {
     if (previousSprite) previousSprite->setLocalZOrder(depth);
     removeBgStrips();
 
-    const std::string relative = getBgFileName(number, "png");
     const std::string path = existingPicture(number);
     if (path.empty()) {
-        const bool named = bgList && number >= 0 && static_cast<size_t>(number) < bgList->size() &&
-                           !(*bgList)[static_cast<size_t>(number)].empty();
-        if (!layer || !named || !engine::isSafeRelativePath(relative) || Config::contUrl.empty()) {
+        const std::string relative = getBgFileName(number, "png");
+        if (!layer || !isNamed(number) || !engine::isSafeRelativePath(relative) || Config::contUrl.empty()) {
             // No name, a name leaving the folder, no stage or no content
             // server: the change ends as a failed download does.
-            if (layer)
-                engine::logErrorOnce("background " + std::to_string(number) + " (" + relative +
-                                     "): not in the downloaded content and cannot be fetched");
+            if (layer) {
+                constexpr std::string_view kPrefix = "background ";
+                constexpr std::string_view kNotFetched =
+                    "): not in the downloaded content and cannot be fetched";
+                const std::string numberText = std::to_string(number);
+                std::string message;
+                message.reserve(kPrefix.size() + numberText.size() + 2 + relative.size() +
+                                kNotFetched.size());
+                message.append(kPrefix).append(numberText).append(" (").append(relative).append(kNotFetched);
+                engine::logErrorOnce(message);
+            }
             abandonChange();
             return;
         }
@@ -263,7 +286,8 @@ void BgCtrl::removeBgStrips() {
 }
 
 void BgCtrl::removeBgTexture(int number) {
-    if (number < 1) return;
+    // An unnamed number never showed a picture.
+    if (number < 1 || !isNamed(number)) return;
     std::string key = fullPath(number, "jpg");
     if (!engine::FileUtils::instance().isFileExist(key)) key = fullPath(number, "png");
     engine::TextureCache::instance().releaseTexture(key);

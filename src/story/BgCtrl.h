@@ -79,11 +79,13 @@ public:
     const std::vector<std::string>* bgList = nullptr;
 
     // The picture of `number` on disk ("jpg" first, then "png"); empty when
-    // neither exists or the name would leave the background folder.
+    // neither exists, the list does not name it or the name would leave the
+    // background folder.
     std::string existingPicture(int number) const;
 
 private:
     static int clampType(int type);
+    bool isNamed(int number) const;
     std::string fullPath(int number, const std::string& extension) const;
     // Steps 5 to 7 of a change: the new picture (and the strips of the
     // wipes) in the layer. False when the file cannot be shown.

@@ -248,6 +248,26 @@ TEST_F(BgCtrlTest, AMissingBackgroundIsReportedOnceUntilTheDataFolderMayHaveChan
     engine::setLogHook(nullptr);
 }
 
+// A number the list leaves empty, or does not reach, names no picture,
+// even with a file called ".jpg" or ".png" in the folder.
+TEST_F(BgCtrlTest, AnUnnamedNumberShowsNoPicture) {
+    writePicture("c001/images/bg/.jpg", 750, 1334, kWhite);
+    writePicture("c001/images/bg/.png", 750, 1334, kWhite);
+    for (int number : {0, 40, -1}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(bg_.existingPicture(number), "");
+        show(1);
+        bg_.setImage(number, 1, 0, 0);
+        EXPECT_EQ(bg_.state, BgCtrl::STATE_IDLE);
+        EXPECT_EQ(bg_.downloader, nullptr);
+        EXPECT_EQ(bg_.currentNumber, 1);
+        EXPECT_TRUE(closeTo(pixel(375, 667), kRed));
+    }
+    EXPECT_EQ(bg_.existingPicture(2), cache() + "c001/images/bg/blue.png");
+    writePicture("c001/images/bg/blue.jpg", 750, 1334, kGreen);
+    EXPECT_EQ(bg_.existingPicture(2), cache() + "c001/images/bg/blue.jpg");
+}
+
 TEST_F(BgCtrlTest, ANameLeavingTheBackgroundFolderIsRefused) {
     list_.push_back("../../../secret");
     writePicture("secret.png", 10, 10, kWhite);

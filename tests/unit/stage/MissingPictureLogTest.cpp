@@ -4,6 +4,7 @@
 #include "StageTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/TextureCache.h"
 #include "src/story/ChrCtrl.h"
 #include "src/story/CutIn.h"
 
@@ -79,6 +80,29 @@ TEST_F(MissingPictureLogTest, APictureThatArrivesAfterItsReportIsShown) {
     writePicture("images/cutin/0007.png", 750, 240, kBlue);
     cutIn_.start(7);
     EXPECT_NE(cutIn_.picture(), nullptr);
+}
+
+// The picture cache looks a missing name up at every try (it is not
+// remembered as missing), so the picture is found as soon as it is there,
+// whatever brought it; only the report is kept to once.
+TEST_F(MissingPictureLogTest, ThePictureCacheReportsAMissingNameOnceAndFindsItWhenItArrives) {
+    auto& cache = engine::TextureCache::instance();
+    const std::string error = "image not found: images/cutin/0009.png";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cache.addImage("images/cutin/0009.png"), nullptr) << i;
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), error), 1);
+    writePicture("images/cutin/0009.png", 750, 240, kBlue);
+    const engine::TexturePtr arrived = cache.addImage("images/cutin/0009.png");
+    ASSERT_NE(arrived, nullptr) << "found without a folder change";
+    EXPECT_EQ(arrived->getPixelsWide(), 750);
+    engine::FileUtils::instance().removeFile(
+        engine::FileUtils::instance().fullPathForFilename("images/cutin/0009.png"));
+    cache.removeAllTextures();
+    EXPECT_EQ(cache.addImage("images/cutin/0009.png"), nullptr);
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), error), 2) << "reported again after the removal";
+    engine::FileUtils::instance().forgetWritableFolder(); // as the cache clear does
+    EXPECT_EQ(cache.addImage("images/cutin/0009.png"), nullptr);
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), error), 3);
 }
 
 } // namespace
