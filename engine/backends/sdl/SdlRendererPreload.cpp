@@ -75,8 +75,9 @@ void GlDriverPreload::start(std::vector<std::string> libraries, Getenv getenv) {
 void GlDriverPreload::run(const std::vector<std::string>& libraries, const Getenv& getenv) {
     const auto started = std::chrono::steady_clock::now();
     // Deep binding: each library's symbols are looked up in its own
-    // dependencies before the program's, which takes libLLVM's relocation
-    // from about 30 to 20 ms (the address sanitizer refuses it).
+    // dependencies before the program's, which takes opening them (mostly
+    // libLLVM's relocation) from about 30 to 20 ms (the address sanitizer
+    // refuses it).
     const int mode = RTLD_NOW | RTLD_LOCAL | (kAddressSanitizerBuild ? 0 : RTLD_DEEPBIND);
     std::string previousFolder;
     for (const auto& name : libraries) {
