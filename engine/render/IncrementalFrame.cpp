@@ -24,7 +24,7 @@ IncrementalFrame::Result IncrementalFrame::draw(Director& director, Renderer& ta
         changed += box.area();
     const int64_t all = current.whole().area();
     if (!valid_ || !allowParts ||
-        static_cast<double>(changed) > kWholeFrameShare * static_cast<double>(all)) {
+        static_cast<double>(changed) > wholeFrameShare_ * static_cast<double>(all)) {
         current.replay(target);
         result.drawn = Drawn::All;
         result.boxes = {current.whole()};

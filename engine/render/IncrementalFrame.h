@@ -33,12 +33,18 @@ public:
 
     // A changed part above this share of the target is drawn whole.
     static constexpr double kWholeFrameShare = 0.6;
+    // The same for a frame kept in memory: its changed boxes do not overlap
+    // and cost their pixels alone, so only a change of nearly all of it is
+    // drawn whole.
+    static constexpr double kMemoryWholeFrameShare = 0.9;
+    void setWholeFrameShare(double share) { wholeFrameShare_ = share; }
 
 private:
     // The frame being drawn and the last one drawn, in turns.
     DrawRecording recordings_[2];
     int current_ = 0;
     bool valid_ = false;
+    double wholeFrameShare_ = kWholeFrameShare;
 };
 
 } // namespace engine

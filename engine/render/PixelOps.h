@@ -135,6 +135,9 @@ void overRow(uint32_t* dst, const uint32_t* src, int count);
 void overPremultipliedRow(uint32_t* dst, const uint32_t* src, int count);
 // `color` drawn "over" every pixel (straight alpha).
 void fillOverRow(uint32_t* dst, int count, uint32_t color);
+// Every pixel set to `color`, 16 bytes per store (the compiler's own loop
+// for std::fill stores one pixel at a time).
+void setRow(uint32_t* dst, int count, uint32_t color);
 // Red and blue bytes swapped: RGBA bytes become BGRA (a window surface's
 // ARGB or XRGB words).
 void swapRedBlueRow(uint32_t* out, const uint32_t* src, int count);

@@ -25,13 +25,34 @@ void SoftwareRenderer::flushClear() {
     if (!pending_) return;
     const PendingFill fill = *pending_;
     pending_.reset();
-    if (fill.box.x0 == 0 && fill.box.y0 == 0 && fill.box.x1 == targetWidth() &&
-        fill.box.y1 == targetHeight()) {
-        target_->fill(unpackColor(fill.color));
+    if (fill.box.x0 == 0 && fill.box.x1 == targetWidth()) { // whole rows: one run
+        pixel::setRow(target_->row(fill.box.y0), (fill.box.y1 - fill.box.y0) * targetWidth(), fill.color);
         return;
     }
     for (int y = fill.box.y0; y < fill.box.y1; ++y)
-        std::fill(target_->row(y) + fill.box.x0, target_->row(y) + fill.box.x1, fill.color);
+        pixel::setRow(target_->row(y) + fill.box.x0, fill.box.x1 - fill.box.x0, fill.color);
+}
+
+std::optional<uint32_t> SoftwareRenderer::fillAround(Box box) {
+    if (!pending_ || box.empty() || !pending_->box.contains(box)) {
+        flushClear();
+        return std::nullopt;
+    }
+    const PendingFill fill = *pending_;
+    pending_.reset();
+    const Box& f = fill.box;
+    auto set = [&](int y, int x0, int x1) {
+        if (x0 < x1) pixel::setRow(target_->row(y) + x0, x1 - x0, fill.color);
+    };
+    for (int y = f.y0; y < f.y1; ++y) {
+        if (y < box.y0 || y >= box.y1) {
+            set(y, f.x0, f.x1);
+        } else {
+            set(y, f.x0, box.x0);
+            set(y, box.x1, f.x1);
+        }
+    }
+    return fill.color;
 }
 
 void SoftwareRenderer::replacePixels(Box box) {
@@ -90,7 +111,7 @@ void SoftwareRenderer::fillRow(uint32_t* dst, int count, uint32_t color, BlendFu
         // An opaque colour without blending (a clear redrawn in a part of
         // the frame) replaces every pixel.
         if (blend == BlendFunc::DISABLE && (color >> 24) == 255 && coverage >= 255) {
-            std::fill(dst, dst + count, color);
+            pixel::setRow(dst, count, color);
             return;
         }
         for (int i = 0; i < count; ++i)
@@ -106,11 +127,16 @@ void SoftwareRenderer::fillRect(Vec2 cornerA, Vec2 cornerB, Color4B color, Blend
     uint32_t packed = packColor(color);
     // An opaque fill over all of the waiting clear takes its place (it gives
     // its colour to every pixel), and waits as the clear did: a backdrop
-    // under a full-screen background is never drawn.
-    if (pending_ && box.contains(pending_->box) && color.a == 255 &&
-        (pixel::classify(blend) != BlendKind::Generic || blend == BlendFunc::DISABLE)) {
-        pending_ = {box, packed};
-        return;
+    // under a full-screen background is never drawn. Deferred, any opaque
+    // fill waits so (the clear of a changed box under the picture that
+    // covers it, a black screen under a picture fading in).
+    if (color.a == 255 && (pixel::classify(blend) != BlendKind::Generic || blend == BlendFunc::DISABLE)) {
+        const bool replacesWaiting = pending_ && box.contains(pending_->box);
+        if (replacesWaiting || deferFills_) {
+            if (!replacesWaiting) flushClear();
+            pending_ = {box, packed};
+            return;
+        }
     }
     flushClear();
     for (int y = box.y0; y < box.y1; ++y)
@@ -195,14 +221,16 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
         int y0 = std::max(clip.y0, sT - iv), y1 = std::min(clip.y1, sB - iv);
         if (x0 >= x1 || y0 >= y1) return;
         bool copy = plain && kind == BlendKind::Over && texture.isOpaque();
+        std::optional<uint32_t> under;
         if (copy)
             replacePixels({x0, y0, x1, y1});
         else
-            flushClear();
+            under = fillAround({x0, y0, x1, y1});
         // Opaque runs are copied when blending would give the source anyway.
         bool copyOpaqueRuns = plain && (kind == BlendKind::Over || kind == BlendKind::OverPremultiplied);
         const auto* spans = skipTransparent ? &texture.rowSpans() : nullptr;
         for (int y = y0; y < y1; ++y) {
+            if (under) pixel::setRow(target_->row(y) + x0, x1 - x0, *under);
             int ty = y + iv;
             int a = x0, b = x1;
             if (spans) {
@@ -252,13 +280,15 @@ void SoftwareRenderer::drawTexture(const Texture& texture, const Rect& source, V
     Box box = coveredPixels(topLeft, bottomRight);
     if (box.empty()) return;
     // Filtered opaque texels are opaque: every pixel of the box is replaced.
+    std::optional<uint32_t> under;
     if (plain && kind == BlendKind::Over && texture.isOpaque())
         replacePixels(box);
     else
-        flushClear();
+        under = fillAround(box);
     resampleRows(image, sampling, box, [&](int y, const uint32_t* row) {
         const uint32_t* src = row;
         int n = box.x1 - box.x0;
+        if (under) pixel::setRow(target_->row(y) + box.x0, n, *under);
         if (!plain) {
             modulated_.resize(static_cast<size_t>(n));
             pixel::modulateRow(modulated_.data(), row, n, mod);

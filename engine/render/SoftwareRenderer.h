@@ -30,6 +30,11 @@ public:
     void pushClip(Vec2 cornerA, Vec2 cornerB) override;
     void popClip() override;
     void finish() override { flushClear(); }
+    // Opaque fills wait like the clear, to be dropped under what covers them
+    // or drawn with what is drawn over them: the pixels are final only after
+    // finish() (as a replayed frame ends). Off: a fill is drawn at once
+    // unless it covers a waiting clear.
+    void deferOpaqueFills(bool on) { deferFills_ = on; }
 
     Image& target() { return *target_; }
 
@@ -74,6 +79,11 @@ private:
     // Drops the waiting fill when `box` covers it (what is drawn there
     // replaces every pixel), else draws it.
     void replacePixels(Box box);
+    // Before a drawing that blends in `box`: a waiting fill around the box
+    // is drawn, and its colour returned when it covers the box, for each of
+    // the box's rows to be filled just before it is drawn over (one pass
+    // over those pixels instead of two); else the fill is drawn whole.
+    std::optional<uint32_t> fillAround(Box box);
 
     Image* target_;
     struct PendingFill {
@@ -81,6 +91,7 @@ private:
         uint32_t color;
     };
     std::optional<PendingFill> pending_;
+    bool deferFills_ = false;
     std::vector<Box> clips_;
     std::vector<uint32_t> line_;
     std::vector<uint32_t> modulated_;

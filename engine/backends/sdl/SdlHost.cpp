@@ -40,6 +40,10 @@ KeyCode keyOf(SDL_Keycode key) {
 namespace {
 // The host that owns the director now (a newer host takes over).
 const SdlHost* activeHost = nullptr;
+
+// At the end of this file (Xlib's macros stay out of the code here).
+void* x11DisplayOf(SDL_Window* window);
+bool x11InputWaiting(void* display);
 } // namespace
 
 SdlHost::SdlHost() : SdlHost(Options{}) {}
@@ -99,10 +103,12 @@ bool SdlHost::open(std::string* error) {
         logInfo("the render driver lacks custom blend modes; drawing in memory instead");
         useSoftware_ = true;
     }
+    if (useSoftware_) incremental_.setWholeFrameShare(IncrementalFrame::kMemoryWholeFrameShare);
     if (!useSoftware_) {
         partialPresent_ = SdlPartialPresent::create(window_);
         outputSize(swappedWidth_, swappedHeight_);
     }
+    x11Display_ = x11DisplayOf(window_);
     services_ = std::make_unique<SdlServices>(window_);
     services_->setOpenerProgram(options_.urlOpener);
     HostServices::install(services_.get());
@@ -135,6 +141,8 @@ void SdlHost::updateFrameSize() {
     if (useSoftware_ && (frame_.width() != w || frame_.height() != h)) {
         frame_ = Image(w, h, Color4B::BLACK);
         software_ = std::make_unique<SoftwareRenderer>(frame_);
+        // Every frame drawn into it ends with finish().
+        software_->deferOpaqueFills(true);
         if (frameTexture_) SDL_DestroyTexture(frameTexture_);
         frameTexture_ = nullptr;
         if (sdlRenderer_)
@@ -163,10 +171,37 @@ Vec2 SdlHost::toDesign(int windowX, int windowY) const {
     return Director::instance().convertFrameToDesign({px, py});
 }
 
+// Pumps where input may wait: bytes on the X connection or events Xlib has
+// already read; after a present (its round trip to the server may have read
+// events); in every frame for a while after input (an input method answers
+// a key over a connection of its own); and every kPumpEveryFrames frames
+// for whatever else SDL watches. Off X11 every frame pumps. Events queued in
+// SDL (pushed by another thread) are taken in every frame either way.
+bool SdlHost::shouldPump() {
+    if (!x11Display_) {
+        ++pumps_;
+        return true;
+    }
+    ++framesSincePump_;
+    if (x11InputWaiting(x11Display_))
+        framesSinceInput_ = 0;
+    else if (framesSinceInput_ < kPumpFramesAfterInput)
+        ++framesSinceInput_;
+    const bool pump =
+        pumpNext_ || framesSincePump_ >= kPumpEveryFrames || framesSinceInput_ < kPumpFramesAfterInput;
+    pumpNext_ = false;
+    if (pump) {
+        framesSincePump_ = 0;
+        ++pumps_;
+    }
+    return pump;
+}
+
 void SdlHost::handleEvents() {
     auto& dispatcher = director().getEventDispatcher();
+    if (shouldPump()) SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_WINDOWEVENT: handleWindowEvent(e.window.event); break;
@@ -423,6 +458,7 @@ bool SdlHost::runFrame() {
         presented = present();
         ++frames_;
     }
+    if (presented) pumpNext_ = true;
     if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) return false;
     // Frames are paced against a running deadline, so the rate stays at one
     // frame per interval on average whatever the timer's granularity.
@@ -450,4 +486,26 @@ void SdlHost::writeFrameStats() const {
         logError(std::string("cannot write the frame statistics to ") + path);
 }
 
+} // namespace engine
+
+#include <SDL_syswm.h>
+#include <poll.h>
+
+namespace engine {
+namespace {
+void* x11DisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+bool x11InputWaiting(void* display) {
+    auto* x = static_cast<Display*>(display);
+    if (QLength(x) > 0) return true;
+    pollfd connection{ConnectionNumber(x), POLLIN, 0};
+    // An error or a hang-up is for the pump to find.
+    return poll(&connection, 1, 0) != 0;
+}
+} // namespace
 } // namespace engine

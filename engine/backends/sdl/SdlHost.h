@@ -89,8 +89,18 @@ public:
     std::function<void()> onEnterForeground;
     bool isInBackground() const { return background_; }
 
+    // SDL's event pump asks the window system with several system calls;
+    // a frame pumps only when there may be something to read (see
+    // shouldPump), and at least once in this many frames...
+    static constexpr int kPumpEveryFrames = 6;
+    // ... and in every frame for this many after input came.
+    static constexpr int kPumpFramesAfterInput = 30;
+    // How many times the frame loop pumped SDL's events (tests).
+    uint64_t eventPumps() const { return pumps_; }
+
 private:
     void handleEvents();
+    bool shouldPump();
     void handleWindowEvent(uint8_t event);
     void updateBackground();
     void updateFrameSize();
@@ -138,6 +148,12 @@ private:
     IncrementalFrame incremental_;
     IncrementalFrame::Drawn lastDrawn_ = IncrementalFrame::Drawn::Nothing;
     double nextDeadline_ = 0; // seconds on the performance counter
+    // The X connection (an X11 Display) when the window is on X11.
+    void* x11Display_ = nullptr;
+    int framesSincePump_ = 0;
+    int framesSinceInput_ = kPumpFramesAfterInput;
+    bool pumpNext_ = true;
+    uint64_t pumps_ = 0;
 };
 
 } // namespace engine

@@ -168,6 +168,49 @@ TEST(SdlHost, ClosingTheWindowEndsTheLoop) {
     EXPECT_EQ(host.run(), 0u);
 }
 
+// Idle frames leave SDL's event pump out, but what the display sends is
+// read in the next frame, and events queued in SDL are taken in every frame.
+TEST(SdlHost, IdleFramesSkipTheEventPumpYetInputIsHandledInTheNextFrame) {
+    SdlHost host;
+    ASSERT_TRUE(host.open());
+    auto scene = Scene::create();
+    host.director().runWithScene(scene);
+    std::vector<std::string> log;
+    auto touch = EventListenerTouchOneByOne::create();
+    touch->onTouchBegan = [&](Touch*, Event*) {
+        log.push_back("began");
+        return true;
+    };
+    touch->onTouchEnded = [&](Touch*, Event*) { log.push_back("ended"); };
+    host.director().getEventDispatcher().addEventListenerWithSceneGraphPriority(touch, scene.get());
+
+    // What the window's opening sent is read first.
+    for (int i = 0; i < 2 * SdlHost::kPumpFramesAfterInput; ++i)
+        ASSERT_TRUE(host.runFrame());
+    const uint64_t opened = host.eventPumps();
+    const int idle = 4 * SdlHost::kPumpEveryFrames;
+    for (int i = 0; i < idle; ++i)
+        ASSERT_TRUE(host.runFrame());
+    EXPECT_LE(host.eventPumps() - opened, static_cast<uint64_t>(idle / SdlHost::kPumpEveryFrames + 1))
+        << "an unchanged frame with nothing to read does not pump";
+
+    // Right after a pump the next ones would wait kPumpEveryFrames frames.
+    const uint64_t pumps = host.eventPumps();
+    while (host.eventPumps() == pumps)
+        ASSERT_TRUE(host.runFrame());
+    pushMouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    pushMouse(SDL_MOUSEBUTTONUP, 100, 200);
+    ASSERT_TRUE(host.runFrame());
+    EXPECT_EQ(log, (std::vector<std::string>{"began", "ended"})) << "queued events wait for no pump";
+
+    const uint64_t before = host.eventPumps();
+    while (host.eventPumps() == before)
+        ASSERT_TRUE(host.runFrame());
+    ASSERT_TRUE(sendCloseRequest(host.window()));
+    SDL_Delay(50); // the server passes the message on
+    EXPECT_FALSE(host.runFrame()) << "the close request is read in the next frame";
+}
+
 class SdlHostRenderers : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SdlHostRenderers, SameSceneLooksTheSameAsInTheHeadlessHost) {

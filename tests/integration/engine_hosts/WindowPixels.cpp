@@ -33,3 +33,22 @@ engine::Image windowPixels(SDL_Window* window) {
     XDestroyImage(shot);
     return image;
 }
+
+bool sendCloseRequest(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* other = XOpenDisplay(XDisplayString(info.info.x11.display));
+    if (!other) return false;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = info.info.x11.window;
+    message.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(other, info.info.x11.window, False, NoEventMask, &message) != 0;
+    XSync(other, False);
+    XCloseDisplay(other);
+    return sent;
+}

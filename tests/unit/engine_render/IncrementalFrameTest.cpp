@@ -213,6 +213,47 @@ TEST_F(IncrementalFrameTest, SmallChangeDrawsOnlyItsPart) {
     EXPECT_TRUE(samePixels(kept, fullFrame()));
 }
 
+// As the window keeps its frame in memory: opaque fills wait for what is
+// drawn over them, and a change of most of the frame is still drawn in its
+// boxes; every frame must equal a full redraw.
+TEST_F(IncrementalFrameTest, FrameInMemoryDrawsLargeChangesInBoxesAndMatchesAFullRedraw) {
+    keptRenderer.deferOpaqueFills(true);
+    frame.setWholeFrameShare(IncrementalFrame::kMemoryWholeFrameShare);
+    auto cover = Sprite::createWithTexture(gradient(700, 1000, 255));
+    cover->setPosition(375, 600);
+    scene->addChild(cover, 1);
+    auto black = ColorLayer::create(Color4B(0, 0, 0, 255), 750, 1334);
+    scene->addChild(black, -2);
+    host.step(1);
+    ASSERT_EQ(drawKept().drawn, IncrementalFrame::Drawn::All);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        IncrementalFrame::Drawn drawn;
+    };
+    const Case cases[] = {
+        {"most of the frame fades", [&] { cover->setOpacity(140); }, IncrementalFrame::Drawn::Part},
+        {"it moves", [&] { cover->setPosition(380, 610); }, IncrementalFrame::Drawn::Part},
+        {"a small change", [&] { a->setPosition(230, 390); }, IncrementalFrame::Drawn::Part},
+        {"the backdrop shows", [&] { background->setVisible(false); }, IncrementalFrame::Drawn::All},
+        {"a picture fades in over it",
+         [&] {
+             background->setVisible(true);
+             background->setOpacity(60);
+         },
+         IncrementalFrame::Drawn::All},
+        {"everything changes", [&] { background->setScale(5.2f); }, IncrementalFrame::Drawn::All},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        host.step(1);
+        EXPECT_EQ(drawKept().drawn, c.drawn);
+        Image full = fullFrame();
+        EXPECT_TRUE(samePixels(kept, full)) << "first difference at " << firstDifference(kept, full);
+    }
+}
+
 TEST_F(IncrementalFrameTest, InvalidatedTargetIsDrawnWhole) {
     drawKept();
     kept.fill(Color4B(9, 9, 9, 255)); // the pixels are lost (an expose)

@@ -101,6 +101,52 @@ TEST(PixelOpsFastPath, RedAndBlueSwapInWholeRows) {
     }
 }
 
+// The row functions take eight, four and one pixel per step (the widest the
+// processor has first): every length and alignment must give what the pixel
+// functions give, with runs of opaque and clear pixels that the steps skip.
+TEST(PixelOpsFastPath, BlendRowsAgreeWithThePixelFunctions) {
+    uint32_t seed = 13;
+    std::vector<uint32_t> src(80), dst(80);
+    for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = nextRandom(seed);
+        if (i / 8 % 4 == 1) src[i] |= 0xFF000000u; // a whole step opaque
+        if (i / 8 % 4 == 2) src[i] &= 0x00FFFFFFu; // a whole step clear
+        dst[i] = nextRandom(seed);
+    }
+    std::vector<uint32_t> premultiplied = src;
+    for (auto& p : premultiplied) {
+        const Color4B c = unpackColor(p);
+        p = packColor({mul255(c.r, c.a), mul255(c.g, c.a), mul255(c.b, c.a), c.a});
+    }
+    for (int offset : {0, 1, 3}) {
+        for (int count : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 33, 64}) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + " count " + std::to_string(count));
+            auto expect = [&](const std::function<void(uint32_t*)>& row,
+                              const std::function<uint32_t(size_t, uint32_t)>& pixelOf) {
+                std::vector<uint32_t> got = dst, expected = dst;
+                row(got.data() + offset);
+                for (int i = 0; i < count; ++i) {
+                    const size_t at = static_cast<size_t>(offset + i);
+                    expected[at] = pixelOf(static_cast<size_t>(i), expected[at]);
+                }
+                EXPECT_EQ(got, expected);
+            };
+            const uint32_t* s0 = src.data() + 1;
+            const uint32_t* p0 = premultiplied.data() + 1;
+            expect([&](uint32_t* d) { pixel::overRow(d, s0, count); },
+                   [&](size_t i, uint32_t d) { return pixel::over(s0[i], d); });
+            expect([&](uint32_t* d) { pixel::overPremultipliedRow(d, p0, count); },
+                   [&](size_t i, uint32_t d) { return pixel::overPremultiplied(p0[i], d); });
+            for (uint32_t color : {0x80102030u, 0x01FFFFFFu, 0xFE0000FFu, 0xFF405060u}) {
+                expect([&](uint32_t* d) { pixel::fillOverRow(d, count, color); },
+                       [&](size_t, uint32_t d) { return pixel::over(color, d); });
+                expect([&](uint32_t* d) { pixel::setRow(d, count, color); },
+                       [&](size_t, uint32_t) { return color; });
+            }
+        }
+    }
+}
+
 TEST(PixelOpsFastPath, HalvingRowAgreesWithTheGeneralRow) {
     uint32_t seed = 11;
     std::vector<uint32_t> top(300), bottom(300);
@@ -442,6 +488,24 @@ TEST_P(WaitingFillTable, FrameEqualsDrawingEachCommandAtOnce) {
     EXPECT_TRUE(samePixels(waiting, atOnce)) << c.name;
 }
 
+// The window's renderer defers every opaque fill (the clear of a changed box,
+// a black screen under a picture fading in): still what drawing each command
+// at once gives.
+TEST_P(WaitingFillTable, DeferredFillsGiveTheFrameOfDrawingEachCommandAtOnce) {
+    const auto& c = GetParam();
+    Image deferred = background(23, 17, 2);
+    Image atOnce = deferred;
+    SoftwareRenderer deferring(deferred), plain(atOnce);
+    deferring.deferOpaqueFills(true);
+    for (const auto& command : c.commands) {
+        command(deferring);
+        command(plain);
+        plain.finish();
+    }
+    deferring.finish();
+    EXPECT_TRUE(samePixels(deferred, atOnce)) << c.name;
+}
+
 Command clearTo(Color4B color) {
     return [color](SoftwareRenderer& r) { r.clear(color); };
 }
@@ -546,7 +610,27 @@ INSTANTIATE_TEST_SUITE_P(Frames, WaitingFillTable,
                                                          BlendFunc::ALPHA_NON_PREMULTIPLIED);
                                        }}},
                              Sequence{"no clear",
-                                      {fill({0, 0}, {23, 17}, kRed), draw(picture(23, 17, 8), {0, 0})}}),
+                                      {fill({0, 0}, {23, 17}, kRed), draw(picture(23, 17, 8), {0, 0})}},
+                             Sequence{"a fill then a faded picture inside it",
+                                      {fill({0, 0}, {23, 17}, kRed),
+                                       draw(opaque(10, 8), {3, 4}, {255, 255, 255, 90})}},
+                             Sequence{"a fill then a picture with holes inside it",
+                                      {fill({1, 1}, {20, 15}, kRed), draw(picture(10, 8, 8), {3, 4})}},
+                             Sequence{"a fill then a scaled picture with holes inside it",
+                                      {fill({0, 0}, {23, 17}, kRed),
+                                       drawScaled(picture(20, 14, 8), {2.5f, 1}, {12, 8.5f})}},
+                             Sequence{"a fill then a picture over its edge",
+                                      {fill({2, 2}, {9, 9}, kRed), draw(picture(10, 8, 8), {5, 5})}},
+                             Sequence{"a clipped fill then a faded picture",
+                                      {clipTo({3, 3}, {12, 12}), fill({0, 0}, {23, 17}, kRed), unclip(),
+                                       draw(opaque(6, 6), {4, 4}, {255, 255, 255, 128})}},
+                             Sequence{"two fills side by side then a picture over both",
+                                      {fill({0, 0}, {11, 17}, kRed),
+                                       fill({11, 0}, {23, 17}, {1, 200, 1, 255}),
+                                       draw(picture(23, 17, 8), {0, 0})}},
+                             Sequence{"a fill then a translucent fill then a faded picture",
+                                      {fill({0, 0}, {23, 17}, kRed), fill({4, 4}, {8, 8}, {9, 9, 200, 128}),
+                                       draw(opaque(10, 8), {3, 4}, {255, 255, 255, 128})}}),
                          [](const auto& testCase) { return caseName(testCase.param.name); });
 
 // A render texture skips a transparent clear while it is known to be
