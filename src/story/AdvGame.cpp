@@ -466,8 +466,12 @@ void AdvGame::applyUiSettings() {
 
 engine::Node* AdvGame::uiNode(const char* name) const {
     if (!uiRoot) return nullptr;
+    // Callers name the nodes by the same constants the list was made from:
+    // found by address first, which every touch and frame asks for.
     for (const auto& [known, node] : namedUiNodes)
-        if (known == name || std::strcmp(known, name) == 0) return node.get();
+        if (known == name) return node.get();
+    for (const auto& [known, node] : namedUiNodes)
+        if (std::strcmp(known, name) == 0) return node.get();
     return uiRoot->findChildByNameRecursive(name).get();
 }
 

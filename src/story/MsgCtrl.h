@@ -24,6 +24,7 @@ public:
 
     struct Rgba {
         uint8_t r, g, b, a;
+        bool operator==(const Rgba&) const = default;
     };
 
     MsgCtrl();
@@ -108,6 +109,30 @@ private:
     int labelCount_ = 0;
     // The highest index in labels_ that holds a label, -1 for none.
     int highestLabel_ = -1;
+
+    // What a line's labels were last given, so that a frame that changes
+    // nothing on a line (a page waiting for its reader) leaves them alone.
+    struct DrawnLine {
+        bool valid = false;
+        int x = 0;
+        int y = 0;
+        int count = 0;
+        float scale = 0;
+        uint8_t bytes[kMaxCells] = {};
+        int colors[kMaxCells] = {};
+    };
+    struct DrawnStyle {
+        std::string fontFile;
+        float fontSize = 0;
+        bool outline = false;
+        std::array<Rgba, kColorCount> colors{};
+    };
+    std::array<DrawnLine, kMaxLines> drawn_{};
+    DrawnStyle drawnStyle_;
+    void forgetDrawnLines();
+    // Whether the cells of `line` would get what they already show.
+    bool lineAsDrawn(int line, int x, int y, int count, float scale);
+    void keepDrawnLine(int line, int x, int y, int count, float scale);
 
     void resetCells();
     void hideAllLabels();

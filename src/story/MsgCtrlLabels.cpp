@@ -69,12 +69,14 @@ void MsgCtrl::removeLabels() {
 }
 
 void MsgCtrl::forgetLabels() {
+    forgetDrawnLines();
     labels_.clear();
     labelCount_ = 0;
     highestLabel_ = -1;
 }
 
 void MsgCtrl::hideAllLabels() {
+    forgetDrawnLines();
     for (auto& label : labels_) {
         if (label) label->setVisible(false);
     }
@@ -98,12 +100,46 @@ void MsgCtrl::applyLabelStyle(engine::Label& label, const engine::TTFConfig& con
     label.setTextColor({c.r, c.g, c.b, c.a});
 }
 
+void MsgCtrl::forgetDrawnLines() {
+    for (DrawnLine& drawn : drawn_)
+        drawn.valid = false;
+}
+
+bool MsgCtrl::lineAsDrawn(int line, int x, int y, int count, float scale) {
+    if (drawnStyle_.outline != outline || drawnStyle_.fontSize != fontSize ||
+        drawnStyle_.colors != colorTable || drawnStyle_.fontFile != fontFile) {
+        forgetDrawnLines();
+        drawnStyle_ = {fontFile, fontSize, outline, colorTable};
+        return false;
+    }
+    const DrawnLine& drawn = drawn_[static_cast<size_t>(line)];
+    const auto cells = static_cast<size_t>(count);
+    return drawn.valid && drawn.x == x && drawn.y == y && drawn.count == count && drawn.scale == scale &&
+           std::equal(cellBytes[line], cellBytes[line] + cells, drawn.bytes) &&
+           std::equal(cellColor[line], cellColor[line] + cells, drawn.colors);
+}
+
+void MsgCtrl::keepDrawnLine(int line, int x, int y, int count, float scale) {
+    DrawnLine& drawn = drawn_[static_cast<size_t>(line)];
+    drawn.valid = true;
+    drawn.x = x;
+    drawn.y = y;
+    drawn.count = count;
+    drawn.scale = scale;
+    std::copy(cellBytes[line], cellBytes[line] + count, drawn.bytes);
+    std::copy(cellColor[line], cellColor[line] + count, drawn.colors);
+}
+
 void MsgCtrl::drawCells(int line, int x, int y, int cellCount, float scale) {
+    if (line < 0 || line >= kMaxLines) return;
     if (cellCount <= 0) {
+        drawn_[static_cast<size_t>(line)].valid = false;
         if (engine::Label* first = label(line, 0)) first->setString(" ");
         return;
     }
     const int count = std::min(cellCount, kMaxCells);
+    if (lineAsDrawn(line, x, y, count, scale)) return;
+    const int originalX = x;
     const engine::TTFConfig config = labelConfig(); // once, not per cell
     int firstOutOfOrder = kMaxLines * kMaxCells;    // none
     for (int i = 0; i < count;) {
@@ -131,6 +167,7 @@ void MsgCtrl::drawCells(int line, int x, int y, int cellCount, float scale) {
         x += static_cast<int>(width);
     }
     if (firstOutOfOrder < kMaxLines * kMaxCells) restampFrom(firstOutOfOrder);
+    keepDrawnLine(line, originalX, y, count, scale);
 }
 
 const engine::Label& MsgCtrl::dashLabel(const engine::TTFConfig& config) {
@@ -149,6 +186,7 @@ void MsgCtrl::refresh() {
 }
 
 void MsgCtrl::setParent(engine::Node* node) {
+    forgetDrawnLines();
     parentNode = node;
     for (auto& label : labels_) {
         if (!label) continue;

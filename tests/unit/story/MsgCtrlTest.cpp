@@ -416,3 +416,123 @@ TEST(MsgCtrlDrawing, AWindowThatShowedOtherPagesDrawsAPageAsANewOneDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// What every shown cell label of the window shows, compared field by field.
+struct CellState {
+    int line, cell;
+    std::string text;
+    bool visible;
+    float x, y, scale, width;
+    engine::Color4B color;
+    engine::TTFConfig config;
+    bool operator==(const CellState& other) const {
+        return line == other.line && cell == other.cell && text == other.text && visible == other.visible &&
+               x == other.x && y == other.y && scale == other.scale && width == other.width &&
+               color.r == other.color.r && color.g == other.color.g && color.b == other.color.b &&
+               color.a == other.color.a && config == other.config;
+    }
+};
+
+std::vector<CellState> cellStates(const MsgCtrl& msg) {
+    std::vector<CellState> states;
+    for (int l = 0; l < msg.lines; ++l)
+        for (int c = 0; c < msg.cellsPerLine; ++c)
+            if (const auto* label = msg.label(l, c); label && label->isVisible())
+                states.push_back({l, c, label->getString(), label->isVisible(), label->getPositionX(),
+                                  label->getPositionY(), label->getScale(), label->getContentSize().width,
+                                  label->getTextColor(), label->getTTFConfig()});
+    return states;
+}
+
+struct RedrawCase {
+    const char* name;
+    void (*change)(MsgCtrl&);
+};
+
+class MsgCtrlRedraw : public testing::TestWithParam<RedrawCase> {};
+
+// A window drawn, changed and drawn again shows what a window given the
+// changed state before its first drawing shows: a frame that leaves a line
+// alone must not miss a change that reaches it.
+TEST_P(MsgCtrlRedraw, AChangeAfterAFrameShowsAsOnAFreshWindow) {
+    const auto draw = [](bool frameBeforeChange) {
+        auto parent = engine::Node::create();
+        MsgCtrl msg;
+        msg.prepare(nullptr, 12, 3, 56, 313, 50, parent.get(), "FOT-SeuratProN-L.ttf", 34, 0.5f, 255);
+        msg.regist("a%C1b" + sjis("あ") + " c");
+        msg.regist("de%C2f");
+        msg.cancel();
+        if (frameBeforeChange) {
+            msg.update(0);
+            msg.update(0);
+        }
+        GetParam().change(msg);
+        msg.update(0);
+        msg.update(0);
+        return cellStates(msg);
+    };
+    const auto fresh = draw(false);
+    const auto redrawn = draw(true);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_TRUE(fresh == redrawn) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MsgCtrlRedraw,
+    testing::Values(RedrawCase{"nothing", [](MsgCtrl&) {}},
+                    RedrawCase{"colour table",
+                               [](MsgCtrl& m) {
+                                   m.setColor(1, {0, 0, 255, 255});
+                               }},
+                    RedrawCase{"outline", [](MsgCtrl& m) { m.setOutline(true); }},
+                    RedrawCase{"font size", [](MsgCtrl& m) { m.fontSize = 28; }},
+                    RedrawCase{"font file", [](MsgCtrl& m) { m.fontFile = "missing.ttf"; }},
+                    RedrawCase{"origin", [](MsgCtrl& m) { m.originX += 10, m.originY -= 5; }},
+                    RedrawCase{"line gap", [](MsgCtrl& m) { m.lineGap = 9; }},
+                    RedrawCase{"small line", [](MsgCtrl& m) { m.smallLine[1] = 1; }},
+                    RedrawCase{"cell text", [](MsgCtrl& m) { m.cellBytes[0][1] = 'z'; }},
+                    RedrawCase{"cell colour", [](MsgCtrl& m) { m.cellColor[1][0] = 3; }},
+                    RedrawCase{"cell made a space", [](MsgCtrl& m) { m.cellBytes[1][1] = ' '; }},
+                    RedrawCase{"another line", [](MsgCtrl& m) { m.regist("%C4gh"); }},
+                    RedrawCase{"same page again",
+                               [](MsgCtrl& m) {
+                                   m.clear(); // hides the labels, which the same text must show again
+                                   m.regist("a%C1b" + sjis("あ") + " c");
+                                   m.regist("de%C2f");
+                                   m.cancel();
+                               }},
+                    RedrawCase{"page cleared",
+                               [](MsgCtrl& m) {
+                                   m.clear();
+                                   m.regist("ij");
+                                   m.cancel();
+                               }}),
+    [](const testing::TestParamInfo<RedrawCase>& param) {
+        std::string name = param.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// Text that types in draws each frame as a window that shows the same cells at once.
+TEST(MsgCtrlRedraw, TypingFrameByFrameMatchesEachStepDrawnAnew) {
+    auto parent = engine::Node::create();
+    MsgCtrl msg;
+    msg.prepare(nullptr, 12, 3, 56, 313, 50, parent.get(), "FOT-SeuratProN-L.ttf", 34, 0.5f, 0);
+    msg.regist("ab%C1" + sjis("いろ") + " d");
+    for (int frame = 0; frame < 60 && msg.isTyping(); ++frame) {
+        msg.update(0);
+        const int shown = msg.visibleCells(0);
+        auto freshParent = engine::Node::create();
+        MsgCtrl fresh;
+        fresh.prepare(nullptr, 12, 3, 56, 313, 50, freshParent.get(), "FOT-SeuratProN-L.ttf", 34, 0.5f, 255);
+        fresh.regist("ab%C1" + sjis("いろ") + " d");
+        fresh.cancel();
+        fresh.drawText(0, 56, 313, shown);
+        EXPECT_TRUE(cellStates(msg) == cellStates(fresh)) << "frame " << frame << ", " << shown << " cells";
+    }
+    EXPECT_FALSE(msg.isTyping());
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,12 +78,22 @@ done:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = folder();
-    std::ofstream(dir + "/images/adv/AdvScene2.csb", std::ios::binary | std::ios::trunc)
+    auto& director = engine::Director::instance();
+    // What one input set up goes with it; the next starts from the same place.
+    if (director.getRunningScene() || director.getEventDispatcher().listenerCount() != 0) {
+        std::fprintf(stderr, "story_ui: an input left its scene or listeners behind\n");
+        std::abort();
+    }
+    const std::string layout = dir + "/images/adv/AdvScene2.csb";
+    // A new file, not the old one cut to nothing: the file system writes a
+    // file truncated and rewritten out to disk when it is closed.
+    std::error_code ignored;
+    std::filesystem::remove(layout, ignored);
+    std::ofstream(layout, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     engine::SettingsStore::instance().setBool("auto_play", size % 2 == 0);
     engine::SettingsStore::instance().setInt("text_window", static_cast<int>(size % 300));
 
-    auto& director = engine::Director::instance();
     director.reset();
     auto scene = engine::Scene::create();
     director.runWithScene(scene);
