@@ -171,12 +171,12 @@ Vec2 SdlHost::toDesign(int windowX, int windowY) const {
     return Director::instance().convertFrameToDesign({px, py});
 }
 
-// Pumps where input may wait: bytes on the X connection or events Xlib has
-// already read; after a present (its round trip to the server may have read
-// events); in every frame for a while after input (an input method answers
-// a key over a connection of its own); and every kPumpEveryFrames frames
-// for whatever else SDL watches. Off X11 every frame pumps. Events queued in
-// SDL (pushed by another thread) are taken in every frame either way.
+// Pumps where input may wait: events on the X connection or already read
+// from it (during a present's round trip to the server); in every frame for
+// a while after input (an input method answers a key over a connection of
+// its own); and every kPumpEveryFrames frames for whatever else SDL
+// watches. Off X11 every frame pumps. Events queued in SDL (pushed by
+// another thread) are taken in every frame either way.
 bool SdlHost::shouldPump() {
     if (!x11Display_) {
         ++pumps_;
@@ -187,9 +187,7 @@ bool SdlHost::shouldPump() {
         framesSinceInput_ = 0;
     else if (framesSinceInput_ < kPumpFramesAfterInput)
         ++framesSinceInput_;
-    const bool pump =
-        pumpNext_ || framesSincePump_ >= kPumpEveryFrames || framesSinceInput_ < kPumpFramesAfterInput;
-    pumpNext_ = false;
+    const bool pump = framesSincePump_ >= kPumpEveryFrames || framesSinceInput_ < kPumpFramesAfterInput;
     if (pump) {
         framesSincePump_ = 0;
         ++pumps_;
@@ -458,7 +456,6 @@ bool SdlHost::runFrame() {
         presented = present();
         ++frames_;
     }
-    if (presented) pumpNext_ = true;
     if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) return false;
     // Frames are paced against a running deadline, so the rate stays at one
     // frame per interval on average whatever the timer's granularity.
@@ -489,7 +486,6 @@ void SdlHost::writeFrameStats() const {
 } // namespace engine
 
 #include <SDL_syswm.h>
-#include <poll.h>
 
 namespace engine {
 namespace {
@@ -500,12 +496,10 @@ void* x11DisplayOf(SDL_Window* window) {
     return info.info.x11.display;
 }
 
+// Without waiting: what the connection holds, and what xcb read from it
+// during other requests, moved into Xlib's queue for the pump to find.
 bool x11InputWaiting(void* display) {
-    auto* x = static_cast<Display*>(display);
-    if (QLength(x) > 0) return true;
-    pollfd connection{ConnectionNumber(x), POLLIN, 0};
-    // An error or a hang-up is for the pump to find.
-    return poll(&connection, 1, 0) != 0;
+    return XEventsQueued(static_cast<Display*>(display), QueuedAfterReading) > 0;
 }
 } // namespace
 } // namespace engine

@@ -152,7 +152,6 @@ private:
     void* x11Display_ = nullptr;
     int framesSincePump_ = 0;
     int framesSinceInput_ = kPumpFramesAfterInput;
-    bool pumpNext_ = true;
     uint64_t pumps_ = 0;
 };
 
