@@ -26,7 +26,21 @@ void ActionManager::addAction(std::shared_ptr<Action> action, Node* target, bool
     }
     Action* raw = action.get();
     entry->actions.push_back(std::move(action));
+    ++entry->running;
     raw->startWithTarget(target);
+}
+
+// It changes an entry the manager owns.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void ActionManager::take(Entry& entry, std::vector<std::shared_ptr<Action>>::iterator slot) {
+    auto keep = std::move(*slot);
+    if (updating_ > 0) {
+        entry.hasHoles = true;
+    } else {
+        entry.actions.erase(slot);
+    }
+    --entry.running;
+    keep->stop();
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -36,20 +50,16 @@ void ActionManager::removeAction(Action* action) {
     auto& list = entry->actions;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& a) { return a.get() == action; });
     if (it == list.end()) return;
-    auto keep = *it;
-    list.erase(it);
-    keep->stop();
+    take(*entry, it);
 }
 
 void ActionManager::removeActionByTag(int tag, const Node* target) {
     Entry* entry = find(target);
     if (!entry) return;
     auto& list = entry->actions;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& a) { return a->getTag() == tag; });
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& a) { return a && a->getTag() == tag; });
     if (it == list.end()) return;
-    auto keep = *it;
-    list.erase(it);
-    keep->stop();
+    take(*entry, it);
 }
 
 void ActionManager::removeAllActionsFromTarget(const Node* target) {
@@ -57,13 +67,14 @@ void ActionManager::removeAllActionsFromTarget(const Node* target) {
     if (!entry) return;
     auto list = std::move(entry->actions);
     entry->actions.clear();
+    entry->running = 0;
     // The node may be on its way out; a new node at the same address must
     // not find this entry.
     byTarget_.erase(target);
     entry->target = nullptr;
     for (auto& a : list)
-        a->stop();
-    if (!updating_) compact();
+        if (a) a->stop();
+    if (updating_ == 0) compact();
 }
 
 void ActionManager::removeAllActions() {
@@ -78,13 +89,13 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     Entry* entry = find(target);
     if (!entry) return nullptr;
     for (const auto& a : entry->actions)
-        if (a->getTag() == tag) return a.get();
+        if (a && a->getTag() == tag) return a.get();
     return nullptr;
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     Entry* entry = find(target);
-    return entry ? entry->actions.size() : 0;
+    return entry ? entry->running : 0;
 }
 
 void ActionManager::pauseTarget(const Node* target) {
@@ -96,30 +107,37 @@ void ActionManager::resumeTarget(const Node* target) {
 }
 
 void ActionManager::update(float dt) {
-    updating_ = true;
+    ++updating_;
     size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
         Entry* entry = entries_[i].get();
-        if (entry->paused || entry->actions.empty()) continue;
+        if (entry->paused || entry->running == 0) continue;
         auto keep = entry->keepAlive.lock();
-        auto snapshot = entry->actions;
-        for (auto& action : snapshot) {
-            auto& list = entry->actions;
-            if (std::find(list.begin(), list.end(), action) == list.end()) continue; // stopped meanwhile
+        // Actions added during the step wait for the next frame; removed ones
+        // leave empty slots, so the indices stay put.
+        const size_t listed = entry->actions.size();
+        for (size_t a = 0; a < listed && a < entry->actions.size(); ++a) {
+            std::shared_ptr<Action> action = entry->actions[a]; // the step may remove it
+            if (!action) continue;
             action->step(dt);
             if (!action->isDone()) continue;
-            auto it = std::find(list.begin(), list.end(), action);
-            if (it == list.end()) continue;
-            list.erase(it);
-            action->stop();
+            // Unless the step stopped it; one it started again sits elsewhere.
+            auto& list = entry->actions;
+            auto slot = a < list.size() && list[a] == action ? list.begin() + static_cast<std::ptrdiff_t>(a)
+                                                             : std::find(list.begin(), list.end(), action);
+            if (slot != list.end()) take(*entry, slot);
         }
     }
-    updating_ = false;
-    compact();
+    // A step that ticks the manager again leaves the closing up to the outer one.
+    if (--updating_ == 0) compact();
 }
 
 void ActionManager::compact() {
     for (auto& e : entries_) {
+        if (e->hasHoles) {
+            std::erase(e->actions, nullptr);
+            e->hasHoles = false;
+        }
         if (!e->actions.empty()) continue;
         auto it = byTarget_.find(e->target);
         if (it != byTarget_.end() && it->second == e.get()) byTarget_.erase(it);

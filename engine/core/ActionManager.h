@@ -27,18 +27,24 @@ public:
     void update(float dt);
 
 private:
+    // While the manager steps, a removed action leaves an empty slot (the
+    // step walks the list by index), and the list closes up after the step.
     struct Entry {
         Node* target = nullptr;
         std::weak_ptr<Node> keepAlive;
         std::vector<std::shared_ptr<Action>> actions;
+        size_t running = 0; // the slots that hold an action
         bool paused = false;
+        bool hasHoles = false;
     };
     Entry* find(const Node* target) const;
+    // Takes the action in `slot` off its entry's list and stops it.
+    void take(Entry& entry, std::vector<std::shared_ptr<Action>>::iterator slot);
     void compact();
 
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<const Node*, Entry*> byTarget_;
-    bool updating_ = false;
+    int updating_ = 0; // nesting depth of update()
 };
 
 } // namespace engine
