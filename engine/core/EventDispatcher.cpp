@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <unordered_map>
 
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
@@ -111,20 +110,21 @@ EventDispatcher::ListenerOrder EventDispatcher::rankListeners(EventListener::Typ
 
 EventDispatcher::ListenerOrder EventDispatcher::walkOrder(EventListener::Type type, Walk walk) const {
     std::vector<EventListenerPtr> before, graph, after;
-    // The draw-order place of the nodes that have a listener of this type
-    // (kNotInScene for one outside the running scene); only those are kept,
-    // because a touch would otherwise fill a table with every node on stage.
+    // The draw-order place of each node that has a listener of this type
+    // (kNotInScene for one outside the running scene), kept on the node: a
+    // table would be looked up for every comparison of the sort.
     constexpr size_t kNotInScene = SIZE_MAX;
-    std::unordered_map<const Node*, size_t> rank;
+    bool anyNode = false;
     for (const auto& l : listeners_) {
-        if (l->getType() == type && l->node_) rank.emplace(l->node_, kNotInScene);
+        if (l->getType() == type && l->node_) {
+            l->node_->dispatchRank_ = kNotInScene;
+            anyNode = true;
+        }
     }
-    if (scene_ && !rank.empty()) {
+    if (scene_ && anyNode) {
         size_t next = 0;
-        auto place = [&](Node* n) {
-            if (auto it = rank.find(n); it != rank.end()) it->second = next;
-            ++next;
-        };
+        // Other nodes get a place too; only those of this type's listeners are read.
+        auto place = [&](Node* n) { n->dispatchRank_ = next++; };
         // Only the order among the nodes with listeners matters, and the
         // nodes' counts say which branches hold any.
         if (walk == Walk::ListeningBranches)
@@ -135,7 +135,7 @@ EventDispatcher::ListenerOrder EventDispatcher::walkOrder(EventListener::Type ty
     for (const auto& l : listeners_) {
         if (l->getType() != type) continue;
         if (l->node_) {
-            if (rank.at(l->node_) != kNotInScene && l->node_->isRunning()) graph.push_back(l);
+            if (l->node_->dispatchRank_ != kNotInScene && l->node_->isRunning()) graph.push_back(l);
         } else if (l->fixedPriority_ < 0) {
             before.push_back(l);
         } else {
@@ -150,7 +150,7 @@ EventDispatcher::ListenerOrder EventDispatcher::walkOrder(EventListener::Type ty
     std::sort(after.begin(), after.end(), byPriority);
     // Topmost node first; among listeners of one node, the later one first.
     std::sort(graph.begin(), graph.end(), [&](const EventListenerPtr& a, const EventListenerPtr& b) {
-        size_t ra = rank.at(a->node_), rb = rank.at(b->node_);
+        size_t ra = a->node_->dispatchRank_, rb = b->node_->dispatchRank_;
         return ra != rb ? ra > rb : a->order_ > b->order_;
     });
     before.insert(before.end(), graph.begin(), graph.end());

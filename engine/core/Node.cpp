@@ -30,7 +30,7 @@ Node::Node() = default;
 
 Node::~Node() {
     for (auto& child : children_)
-        child->parent_ = nullptr;
+        child->setParent(nullptr);
     if (!Director::isAlive()) return;
     Director& director = Director::instance();
     director.getScheduler().unscheduleAllForOwner(this);
@@ -44,6 +44,13 @@ Node::~Node() {
 
 void Node::setContentSize(const Size& size) {
     contentSize_ = size;
+    transformChanged();
+}
+
+void Node::markWorldStale() {
+    worldState_ = WorldState::Stale;
+    for (const auto& child : children_)
+        child->transformChanged();
 }
 
 uint8_t Node::getDisplayedOpacity() const {
@@ -105,7 +112,7 @@ void Node::addChild(std::shared_ptr<Node> child, int localZOrder) {
             return;
         }
     }
-    child->parent_ = this;
+    child->setParent(this);
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = nextArrival();
     // The newest arrival sorts last among equal z orders, so a child that
@@ -189,7 +196,7 @@ void Node::detachChild(size_t index, bool cleanupChild) {
         forgetListenersOf(*child);
     }
     // Unless the callbacks already moved it under another parent.
-    if (child->parent_ == this) child->parent_ = nullptr;
+    if (child->parent_ == this) child->setParent(nullptr);
 }
 
 void Node::removeChildren(std::span<Node* const> children, bool cleanupChildren) {
@@ -223,7 +230,7 @@ void Node::removeChildren(std::span<Node* const> children, bool cleanupChildren)
     sortedChildren_ = sortedKept;
     for (const auto& c : leaving) {
         if (std::exchange(c->leaving_, Leaving::No) == Leaving::Left && c->parent_ == this)
-            c->parent_ = nullptr;
+            c->setParent(nullptr);
     }
 }
 
@@ -302,10 +309,31 @@ Transform Node::nodeToParentTransform() const {
     return {scaleX_, scaleY_, position_.x - a.x * scaleX_, position_.y - a.y * scaleY_};
 }
 
-Transform Node::nodeToWorldTransform() const {
-    Transform t = nodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_)
-        t = p->nodeToParentTransform().then(t);
+const Transform& Node::nodeToWorldTransform() const {
+    if (worldState_ == WorldState::Stale) {
+        // Composed from the top down, as drawing composes it.
+        toWorld_ =
+            parent_ ? parent_->nodeToWorldTransform().then(nodeToParentTransform()) : nodeToParentTransform();
+        worldState_ = WorldState::Kept;
+    }
+    return toWorld_;
+}
+
+const Transform& Node::worldToNodeTransform() const {
+    if (worldState_ != WorldState::KeptWithInverse) {
+        fromWorld_ = nodeToWorldTransform().inverse();
+        worldState_ = WorldState::KeptWithInverse;
+    }
+    return fromWorld_;
+}
+
+Transform Node::computeNodeToWorldTransform() const {
+    std::vector<const Node*> chain;
+    for (const Node* n = this; n; n = n->parent_)
+        chain.push_back(n);
+    Transform t;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        t = t.then((*it)->nodeToParentTransform());
     return t;
 }
 

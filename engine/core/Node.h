@@ -53,14 +53,20 @@ public:
 
     // --- geometry
     const Vec2& getPosition() const { return position_; }
-    void setPosition(Vec2 position) { position_ = position; }
-    void setPosition(float x, float y) { position_ = {x, y}; }
+    void setPosition(Vec2 position) {
+        position_ = position;
+        transformChanged();
+    }
+    void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
     float getPositionX() const { return position_.x; }
     float getPositionY() const { return position_.y; }
-    void setPositionX(float x) { position_.x = x; }
-    void setPositionY(float y) { position_.y = y; }
+    void setPositionX(float x) { setPosition(Vec2{x, position_.y}); }
+    void setPositionY(float y) { setPosition(Vec2{position_.x, y}); }
     const Vec2& getAnchorPoint() const { return anchorPoint_; }
-    void setAnchorPoint(Vec2 anchor) { anchorPoint_ = anchor; }
+    void setAnchorPoint(Vec2 anchor) {
+        anchorPoint_ = anchor;
+        transformChanged();
+    }
     Vec2 getAnchorPointInPoints() const {
         return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
     }
@@ -68,15 +74,16 @@ public:
     virtual void setContentSize(const Size& size);
     // The horizontal scale (the vertical one may differ).
     float getScale() const { return scaleX_; }
-    void setScale(float scale) { scaleX_ = scaleY_ = scale; }
+    void setScale(float scale) { setScale(scale, scale); }
     void setScale(float scaleX, float scaleY) {
         scaleX_ = scaleX;
         scaleY_ = scaleY;
+        transformChanged();
     }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
-    void setScaleX(float scale) { scaleX_ = scale; }
-    void setScaleY(float scale) { scaleY_ = scale; }
+    void setScaleX(float scale) { setScale(scale, scaleY_); }
+    void setScaleY(float scale) { setScale(scaleX_, scale); }
 
     // --- appearance
     uint8_t getOpacity() const { return opacity_; }
@@ -152,8 +159,12 @@ public:
 
     // --- space conversion (world = design units of the running scene)
     Transform nodeToParentTransform() const;
-    Transform nodeToWorldTransform() const;
-    Transform worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
+    // Kept from one call to the next until this node's or an ancestor's
+    // position, scale, anchor, size or parent changes.
+    const Transform& nodeToWorldTransform() const;
+    const Transform& worldToNodeTransform() const;
+    // The same composed afresh from the parent chain, for checking the kept one.
+    Transform computeNodeToWorldTransform() const;
     Vec2 convertToNodeSpace(Vec2 worldPoint) const;
     Vec2 convertToWorldSpace(Vec2 nodePoint) const;
     // Relative to the anchor point instead of the bottom-left corner.
@@ -215,7 +226,16 @@ protected:
     void visitChildrenAndSelf(Renderer& renderer, const VisitState& own);
 
 private:
-    void setParent(Node* parent) { parent_ = parent; }
+    void setParent(Node* parent) {
+        parent_ = parent;
+        transformChanged();
+    }
+    // Marks the kept world transforms of this node and its subtree stale. A
+    // stale node's descendants are all stale, so the walk stops at one.
+    void transformChanged() {
+        if (worldState_ != WorldState::Stale) markWorldStale();
+    }
+    void markWorldStale();
     void detachChild(size_t index, bool cleanup);
     // The callbacks of a child leaving the stage (and of its clean-up).
     void leave(Node& child, bool cleanup) const;
@@ -258,8 +278,15 @@ private:
     // Scene-graph listeners on this node, and on it and its whole subtree.
     uint32_t ownListeners_ = 0;
     uint32_t subtreeListeners_ = 0;
+    // The dispatcher's scratch: this node's place while it ranks listeners.
+    mutable size_t dispatchRank_ = 0;
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
+    // The kept world transform, and its inverse once asked for.
+    enum class WorldState : uint8_t { Stale, Kept, KeptWithInverse };
+    mutable WorldState worldState_ = WorldState::Stale;
+    mutable Transform toWorld_;
+    mutable Transform fromWorld_;
 };
 
 } // namespace engine
