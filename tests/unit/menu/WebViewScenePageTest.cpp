@@ -100,8 +100,15 @@ TEST_F(WebViewScenePage, ThePageShowsOnceLoaded) {
     const auto paths = server_.paths();
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), "/application/news/detail");
-    // The page fills the screen: its green where the node is.
-    host_->step(10);
+    // The page fills the screen: its green where the node is. The page's
+    // picture arrives from the browser in its own time, later on a loaded
+    // machine, so frames run until it is there.
+    stepUntil(
+        [&] {
+            const engine::Color4B pixel = host_->pixelAtDesign({375, 667});
+            return pixel.g == 255 && pixel.r < 30;
+        },
+        20);
     const engine::Color4B centre = host_->pixelAtDesign({375, 667});
     EXPECT_EQ(centre.g, 255);
     EXPECT_LT(centre.r, 30);
