@@ -45,8 +45,15 @@ Timeline::Timeline(std::weak_ptr<Node> root, int endFrame, std::vector<Track> tr
       animations_(std::move(animations)), end_(endFrame_) {}
 
 void Timeline::runOnRoot() {
-    if (getTarget()) return;
+    // Every layout has a timeline and most have no frames: those cost the
+    // action manager nothing until they get a callback to call.
+    if (getTarget() || idlesWhilePlaying()) return;
     if (auto root = root_.lock()) root->runAction(shared_from_this());
+}
+
+void Timeline::setLastFrameCallFunc(std::function<void()> callback) {
+    lastFrame_ = std::move(callback);
+    if (playing_) runOnRoot();
 }
 
 void Timeline::start(int from, int to, bool loop) {

@@ -75,7 +75,7 @@ public:
     size_t trackCount() const { return tracks_.size(); }
 
     // Called each time the end frame is shown.
-    void setLastFrameCallFunc(std::function<void()> callback) { lastFrame_ = std::move(callback); }
+    void setLastFrameCallFunc(std::function<void()> callback);
     void clearLastFrameCallFunc() { lastFrame_ = nullptr; }
 
     // Sets every tracked node to its value at `frame` (the current frame
@@ -90,6 +90,9 @@ private:
     void start(int from, int to, bool loop);
     void show(int frame);
     void runOnRoot();
+    // A looping play of a timeline without tracks over frame 0 alone shows
+    // nothing and changes nothing; it runs only to call a last-frame callback.
+    bool idlesWhilePlaying() const { return tracks_.empty() && endFrame_ == 0 && loop_ && !lastFrame_; }
 
     std::weak_ptr<Node> root_;
     int endFrame_;

@@ -124,3 +124,73 @@ TEST_F(TimelineTest, FileWithoutTimelineStillHasOne) {
 }
 
 } // namespace
+
+namespace {
+
+const char* kPlain = R"({"version": 1, "root": {"kind": "node"}})";
+// Frame 0 only, but a track: every frame puts the node back.
+const char* kFrameZeroTrack = R"({"version": 1,
+  "root": {"kind": "node", "children": [{"kind": "node", "name": "held"}]},
+  "timeline": {"endFrame": 0, "tracks": [
+    {"node": "held", "property": "position", "keyframes": [{"frame": 0, "value": [5, 6]}]}]}})";
+
+} // namespace
+
+TEST_F(TimelineTest, ATimelineWithoutFramesLoopsWithoutRunningUntilItHasACallback) {
+    auto plain = LayoutLoader::loadFromString(kPlain, "plain.csb");
+    ASSERT_TRUE(plain);
+    scene->addChild(plain.root);
+    plain.timeline->play(0, true);
+    host.step(3);
+    EXPECT_TRUE(plain.timeline->isPlaying());
+    EXPECT_EQ(plain.timeline->getCurrentFrame(), 0);
+    EXPECT_EQ(plain.root->getNumberOfRunningActions(), 0u);
+    // A callback given later is called at every frame from the next one, as
+    // the end frame is shown again.
+    int calls = 0;
+    plain.timeline->setLastFrameCallFunc([&] { ++calls; });
+    EXPECT_EQ(calls, 0);
+    host.step(4);
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(plain.root->getNumberOfRunningActions(), 1u);
+}
+
+TEST_F(TimelineTest, TimelinesThatMustRunStillRun) {
+    struct Case {
+        const char* name;
+        const char* json;
+        bool loop;
+        bool callbackFirst;
+        bool playingAfter;
+        int callsAfterThreeFrames; // counting the one at the start
+    };
+    const Case cases[] = {
+        {"no frames, a single play", kPlain, false, true, false, 1},
+        {"no frames, looping, callback set before", kPlain, true, true, true, 4},
+        {"frame 0 with a track, looping", kFrameZeroTrack, true, true, true, 4},
+        {"frame 0 with a track, looping, no callback", kFrameZeroTrack, true, false, true, 0},
+        {"frames, looping, no callback", kAnimated, true, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto loaded = LayoutLoader::loadFromString(c.json, "case.csb");
+        ASSERT_TRUE(loaded);
+        scene->addChild(loaded.root);
+        int calls = 0;
+        if (c.callbackFirst) loaded.timeline->setLastFrameCallFunc([&] { ++calls; });
+        loaded.timeline->play(0, c.loop);
+        auto held = loaded.root->getChildByName("held");
+        if (held) {
+            EXPECT_EQ(held->getPosition(), Vec2(5, 6));
+            held->setPosition(0, 0);
+        }
+        host.step(3);
+        EXPECT_EQ(loaded.timeline->isPlaying(), c.playingAfter);
+        EXPECT_EQ(calls, c.callsAfterThreeFrames);
+        EXPECT_EQ(loaded.root->getNumberOfRunningActions(), 1u);
+        if (held) {
+            EXPECT_EQ(held->getPosition(), Vec2(5, 6));
+        }
+        loaded.root->removeFromParent();
+    }
+}
