@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "engine/backends/sdl/SdlRenderer.h"
@@ -44,6 +45,10 @@ const SdlHost* activeHost = nullptr;
 // At the end of this file (Xlib's macros stay out of the code here).
 void* x11DisplayOf(SDL_Window* window);
 bool x11InputWaiting(void* display);
+// Runs `create` with X errors recorded instead of ending the program (Xlib's
+// own handler exits), and tells whether one came. A GL context the server
+// refuses (no direct driver, and indirect GLX off) is reported that way.
+bool x11ErrorsDuring(void* display, const std::function<void()>& create);
 } // namespace
 
 SdlHost::SdlHost() : SdlHost(Options{}) {}
@@ -93,8 +98,17 @@ bool SdlHost::open(std::string* error) {
     if (!windowSurface_) {
         const Uint32 first = options_.softwareRendering ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
         const Uint32 second = options_.softwareRendering ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, first);
-        if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, second);
+        const bool refused = x11ErrorsDuring(x11DisplayOf(window_),
+                                             [&] { sdlRenderer_ = SDL_CreateRenderer(window_, -1, first); });
+        if (refused && sdlRenderer_) {
+            logInfo("the display refused the renderer's set-up; trying the other renderer");
+            SDL_DestroyRenderer(sdlRenderer_);
+            sdlRenderer_ = nullptr;
+        }
+        // Putting the refused GL set-up away may raise more of its errors.
+        if (!sdlRenderer_)
+            x11ErrorsDuring(x11DisplayOf(window_),
+                            [&] { sdlRenderer_ = SDL_CreateRenderer(window_, -1, second); });
         if (!sdlRenderer_) return fail("cannot create a renderer");
         renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     }
@@ -500,6 +514,28 @@ void* x11DisplayOf(SDL_Window* window) {
 // during other requests, moved into Xlib's queue for the pump to find.
 bool x11InputWaiting(void* display) {
     return XEventsQueued(static_cast<Display*>(display), QueuedAfterReading) > 0;
+}
+
+bool x11ErrorSeen = false;
+
+int recordX11Error(Display* /*display*/, XErrorEvent* /*event*/) {
+    x11ErrorSeen = true;
+    return 0;
+}
+
+bool x11ErrorsDuring(void* display, const std::function<void()>& create) {
+    if (!display) {
+        create();
+        return false;
+    }
+    auto* x11 = static_cast<Display*>(display);
+    XSync(x11, False);
+    x11ErrorSeen = false;
+    auto* previous = XSetErrorHandler(recordX11Error);
+    create();
+    XSync(x11, False); // errors of requests still on their way arrive here
+    XSetErrorHandler(previous);
+    return x11ErrorSeen;
 }
 } // namespace
 } // namespace engine

@@ -38,14 +38,16 @@ protected:
     }
 
     // The first page of the demo chapter in a window, frame 40 written as
-    // `name`.png; `environment` and `options` are added to the command line.
+    // `name`.png; `environment` and `options` are added to the command line
+    // (`environment` reaches the display server too, `appEnvironment` only
+    // the app).
     WindowRun chapter(const std::string& name, const std::string& environment,
-                      const std::string& options = "") {
+                      const std::string& options = "", const std::string& appEnvironment = "") {
         const fs::path shot = dir_ / (name + ".png");
         const std::string command =
             "cd " + shellQuote(dir_.string()) +
             " && SDL_AUDIODRIVER=dummy VELMONT_LOG=debug ASAN_OPTIONS=detect_leaks=0 " + environment + " " +
-            shellQuote(VELMONT_WITH_DISPLAY) + " " + shellQuote(VELMONT_APP_PATH) +
+            shellQuote(VELMONT_WITH_DISPLAY) + " env " + appEnvironment + " " + shellQuote(VELMONT_APP_PATH) +
             " --chapter 2 --title 1 --frames 40 --data-dir " +
             shellQuote((dir_ / ("data-" + name)).string()) + " --screenshot 40:" + shellQuote(shot.string()) +
             " " + options;
@@ -92,6 +94,20 @@ TEST_F(AppWindowStart, WithoutAGlDriverTheWindowStillDrawsTheSameFrame) {
     EXPECT_NE(ahead.result.err.find(kPreloadLine), std::string::npos) << ahead.result.err;
     ASSERT_TRUE(ahead.shot && plain.shot);
     EXPECT_TRUE(samePixels(*ahead.shot, *plain.shot));
+}
+
+// The display offers GLX but the app finds no driver of its own: the
+// server refuses the indirect context it then asks for, with an X error
+// that must not end the app; it draws in memory as without GLX.
+TEST_F(AppWindowStart, AGlContextTheDisplayRefusesFallsBackToDrawingInMemory) {
+    const std::string noDriver = "LIBGL_DRIVERS_PATH=" + shellQuote((dir_ / "no-dri").string());
+    const WindowRun refused = chapter("refused", "", "", noDriver);
+    const WindowRun noGlx = chapter("no-glx", noDriver);
+    ASSERT_EQ(refused.result.exitCode, 0) << refused.result.err;
+    ASSERT_EQ(noGlx.result.exitCode, 0) << noGlx.result.err;
+    EXPECT_NE(refused.result.err.find("drawing in memory instead"), std::string::npos) << refused.result.err;
+    ASSERT_TRUE(refused.shot && noGlx.shot);
+    EXPECT_TRUE(samePixels(*refused.shot, *noGlx.shot));
 }
 
 TEST_F(AppWindowStart, TheSoftwareRendererOpensNoGlDriver) {
