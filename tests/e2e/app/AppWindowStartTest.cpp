@@ -2,10 +2,10 @@
 // driver's libraries opened ahead of the window change nothing it draws.
 #include "engine/render/Image.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SamePixels.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,11 +61,7 @@ protected:
     fs::path dir_;
 };
 
-bool samePixels(const engine::Image& a, const engine::Image& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    const size_t count = static_cast<size_t>(a.width()) * static_cast<size_t>(a.height());
-    return std::equal(a.data(), a.data() + count, b.data());
-}
+using testsupport::samePixels;
 
 bool preloaded(const WindowRun& run) {
     return run.result.err.find(kPreloadLine) != std::string::npos &&

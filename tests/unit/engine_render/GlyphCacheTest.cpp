@@ -8,6 +8,7 @@
 #include "engine/render/FontResolver.h"
 #include "engine/render/GlyphCache.h"
 #include "engine/render/ImageFromSurface.h"
+#include "tests/support/SamePixels.h"
 
 using namespace engine;
 
@@ -16,12 +17,7 @@ namespace {
 void expectSamePixels(const TexturePtr& got, const Image& want, const std::string& what) {
     ASSERT_EQ(got != nullptr, !want.empty()) << what;
     if (!got) return;
-    const Image& image = got->image();
-    ASSERT_EQ(image.width(), want.width()) << what;
-    ASSERT_EQ(image.height(), want.height()) << what;
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x)
-            ASSERT_EQ(image.pixel(x, y), want.pixel(x, y)) << what << " at " << x << ", " << y;
+    testsupport::expectSamePixels(got->image(), want, what);
 }
 
 // The cache keeps one font per file and sets its size and outline for each

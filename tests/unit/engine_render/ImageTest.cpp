@@ -12,6 +12,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/ImageFromSurface.h"
 #include "engine/render/ImageSpans.h"
+#include "tests/support/SamePixels.h"
 
 using namespace engine;
 
@@ -98,13 +99,7 @@ std::vector<uint8_t> pngOf(const PngKind& kind, int width, int height) {
     return out;
 }
 
-void expectSamePixels(const Image& got, const Image& want, const std::string& what) {
-    ASSERT_EQ(got.width(), want.width()) << what;
-    ASSERT_EQ(got.height(), want.height()) << what;
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x)
-            ASSERT_EQ(got.pixel(x, y), want.pixel(x, y)) << what << " at " << x << ", " << y;
-}
+using testsupport::expectSamePixels;
 
 TEST(ImageDecode, EveryKindOfPngGivesThePixelsSdlsDecoderGives) {
     Image::readyDecoders();

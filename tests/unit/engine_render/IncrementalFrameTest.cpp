@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/SoftwareRenderer.h"
 #include "engine/render/Sprite.h"
+#include "tests/support/SamePixels.h"
 
 using namespace engine;
 
@@ -37,18 +37,8 @@ TexturePtr gradient(int w, int h, uint8_t alpha) {
     return Texture::create(std::move(image));
 }
 
-bool samePixels(const Image& a, const Image& b) {
-    return a.width() == b.width() && a.height() == b.height() &&
-           std::memcmp(a.data(), b.data(), static_cast<size_t>(a.width()) * a.height() * 4) == 0;
-}
-
-// The first differing pixel, for the failure message.
-std::string firstDifference(const Image& a, const Image& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.row(y)[x] != b.row(y)[x]) return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return "none";
-}
+using testsupport::firstDifference;
+using testsupport::samePixels;
 
 class IncrementalFrameTest : public ::testing::Test {
 protected:

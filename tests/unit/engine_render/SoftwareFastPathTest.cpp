@@ -13,6 +13,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/SoftwareRenderer.h"
 #include "engine/render/Texture.h"
+#include "tests/support/SamePixels.h"
 
 using namespace engine;
 
@@ -59,13 +60,7 @@ std::string caseName(const char* text) {
     return name;
 }
 
-bool samePixels(const Image& a, const Image& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.row(y)[x] != b.row(y)[x]) return false;
-    return true;
-}
+using testsupport::samePixels;
 
 TEST(PixelOpsFastPath, ModulateRowAgreesWithThePixelFunction) {
     uint32_t seed = 7;
