@@ -95,20 +95,21 @@ bool SdlHost::open(std::string* error) {
         windowSurface_ = SDL_GetWindowSurface(window_) != nullptr;
         if (!windowSurface_) logInfo(std::string("no window surface, using a renderer: ") + SDL_GetError());
     }
+    x11Display_ = x11DisplayOf(window_);
     if (!windowSurface_) {
         const Uint32 first = options_.softwareRendering ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
         const Uint32 second = options_.softwareRendering ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
-        const bool refused = x11ErrorsDuring(x11DisplayOf(window_),
-                                             [&] { sdlRenderer_ = SDL_CreateRenderer(window_, -1, first); });
-        if (refused && sdlRenderer_) {
-            logInfo("the display refused the renderer's set-up; trying the other renderer");
-            SDL_DestroyRenderer(sdlRenderer_);
-            sdlRenderer_ = nullptr;
-        }
+        const bool refused =
+            x11ErrorsDuring(x11Display_, [&] { sdlRenderer_ = SDL_CreateRenderer(window_, -1, first); });
         // Putting the refused GL set-up away may raise more of its errors.
-        if (!sdlRenderer_)
-            x11ErrorsDuring(x11DisplayOf(window_),
-                            [&] { sdlRenderer_ = SDL_CreateRenderer(window_, -1, second); });
+        x11ErrorsDuring(x11Display_, [&] {
+            if (refused && sdlRenderer_) {
+                logInfo("the display refused the renderer's set-up; trying the other renderer");
+                SDL_DestroyRenderer(sdlRenderer_);
+                sdlRenderer_ = nullptr;
+            }
+            if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, second);
+        });
         if (!sdlRenderer_) return fail("cannot create a renderer");
         renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     }
@@ -122,7 +123,6 @@ bool SdlHost::open(std::string* error) {
         partialPresent_ = SdlPartialPresent::create(window_);
         outputSize(swappedWidth_, swappedHeight_);
     }
-    x11Display_ = x11DisplayOf(window_);
     services_ = std::make_unique<SdlServices>(window_);
     services_->setOpenerProgram(options_.urlOpener);
     HostServices::install(services_.get());

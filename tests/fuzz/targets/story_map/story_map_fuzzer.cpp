@@ -186,6 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         director.tick(1.0f / 60);
     }
     director.reset();
+    // Missing pictures are reported once per input, as in the interpreter target.
+    engine::forgetLoggedOnce();
     writeKind(fixture.folder, target, fixedLayout(target));
     fixture.replacedKind = -1;
     fixture.freshAudio();

@@ -116,5 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     director.reset();
+    // Missing pictures are reported once per input, as in the interpreter target.
+    engine::forgetLoggedOnce();
     return 0;
 }
