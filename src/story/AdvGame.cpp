@@ -149,9 +149,6 @@ void AdvGame::readAheadOfScript(int kind, const std::string& backgroundList,
     // No stage: only the lists the names come from.
     AdvGame reader;
     reader.setImgListFile(backgroundList, characterList);
-    reader.bgCtrl.setBgList(&reader.bgList);
-    for (ChrCtrl& slot : reader.chrCtrl)
-        slot.setChList(&reader.chList);
     reader.takeScript(std::move(*bytes));
     reader.readAheadOfStart();
 }

@@ -332,20 +332,15 @@ void addNodePictures(const engine::LayoutDescription::NodeDesc& node, std::vecto
 const std::vector<std::string>& PicturePrefetch::layoutPictures(const std::string& layoutFile) {
     if (auto it = layoutPictures_.find(layoutFile); it != layoutPictures_.end()) return it->second;
     std::vector<std::string> paths;
-    auto& files = engine::FileUtils::instance();
-    const std::string full = files.fullPathForFilename(layoutFile);
-    const auto bytes = full.empty() ? std::nullopt : files.readBytes(full);
     // A layout that cannot be read is the showing's business (it logs why).
-    if (bytes && bytes->size() <= engine::LayoutLoader::kMaxFileSize) {
-        const auto parsed = engine::LayoutParser::parse(
-            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), layoutFile);
+    const auto parsed = engine::LayoutLoader::parse(layoutFile);
+    if (parsed.layout) {
         std::vector<std::string> names;
-        if (parsed.layout) {
-            addNodePictures(parsed.layout->root, names);
-            for (const auto& track : parsed.layout->timeline.tracks)
-                for (const auto& key : track.keyframes)
-                    addName(key.texture, names);
-        }
+        addNodePictures(parsed.layout->root, names);
+        for (const auto& track : parsed.layout->timeline.tracks)
+            for (const auto& key : track.keyframes)
+                addName(key.texture, names);
+        auto& files = engine::FileUtils::instance();
         for (const auto& name : names)
             paths.push_back(files.fullPathForFilename(name));
     }
