@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/PixelOps.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -25,7 +26,7 @@ uint8_t channel(float v) {
 void mapPagesNow(Image& image) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const size_t bytes = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) * 4;
-    if (bytes < Image::kMappedPixelBytes) return;
+    if (!detail::zeroedOnAllocation(bytes)) return; // on the heap
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<uintptr_t>(image.data());
     if (page == 0 || start % page != 0) return;
@@ -81,12 +82,14 @@ void RenderTexture::beginWithClear(const PixelBox& region, float r, float g, flo
     const int height = texture_->getPixelsHigh();
     const PixelBox box{std::clamp(region.x0, 0, width), std::clamp(region.y0, 0, height),
                        std::clamp(region.x1, 0, width), std::clamp(region.y1, 0, height)};
+    // As in clear(): what the renderer holds back lands before, not over it.
+    if (drawing_) renderer_->finish();
     if (!box.empty()) {
         const uint32_t color = packColor(premultiplied(r, g, b, a));
         Image& image = texture_->mutableImage();
         // Rows from the top in the image, from the bottom in the box.
         for (int y = height - box.y1; y < height - box.y0; ++y)
-            std::fill_n(image.row(y) + box.x0, box.x1 - box.x0, color);
+            pixel::setRow(image.row(y) + box.x0, box.x1 - box.x0, color);
         texture_->markModified();
     }
     begin();
