@@ -20,6 +20,7 @@
 #include "engine/backends/sdl/SdlRendererPreload.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Sanitizers.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
@@ -236,6 +237,10 @@ int runWindow(const AppOptions& options, const Prepare& prepare, const Launch& l
     engine::SdlHost::Options hostOptions;
     hostOptions.softwareRendering = options.software;
     engine::SdlHost host(hostOptions);
+    // The address sanitizer's allocator is not safe across fork: a child
+    // forked in the window's set-up (SDL starting a session bus) while the
+    // worker allocates would wait for its lock for ever.
+    if (engine::kAddressSanitizerBuild) glPreload.waitUntilOpened();
     std::string error;
     const bool opened = host.open(&error);
     // The renderer holds what it uses of the preloaded libraries now.

@@ -105,6 +105,14 @@ void GlDriverPreload::run(const std::vector<std::string>& libraries, const Geten
 }
 
 void GlDriverPreload::finish() {
+    waitUntilOpened();
+    // Last opened first: a library goes only after what depends on it.
+    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
+        dlclose(*it);
+    handles_.clear();
+}
+
+void GlDriverPreload::waitUntilOpened() {
     if (worker_.joinable()) {
         worker_.join();
         std::string names;
@@ -113,10 +121,6 @@ void GlDriverPreload::finish() {
         log(LogLevel::Debug, "GL driver preload: " + (names.empty() ? std::string("nothing opened") : names) +
                                  " in " + std::to_string(elapsed_.count() / 1000) + " ms");
     }
-    // Last opened first: a library goes only after what depends on it.
-    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it)
-        dlclose(*it);
-    handles_.clear();
 }
 
 } // namespace engine

@@ -50,6 +50,8 @@ public:
     // Waits for the worker and closes what it opened (the renderer's own
     // references keep what it uses). Call once the renderer exists.
     void finish();
+    // Waits for the worker, keeping what it opened.
+    void waitUntilOpened();
 
     // After finish(): the libraries the worker opened, and its time.
     const std::vector<std::string>& opened() const { return openedNames_; }
