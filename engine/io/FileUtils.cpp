@@ -33,6 +33,7 @@ void FileUtils::setSearchPaths(std::vector<std::string> paths) {
     for (auto& p : paths)
         endWithSlash(p);
     searchPaths_ = std::move(paths);
+    ++searchGeneration_;
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
@@ -43,11 +44,13 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
     } else {
         searchPaths_.push_back(std::move(p));
     }
+    ++searchGeneration_;
 }
 
 void FileUtils::setResourceRoot(std::string path) {
     endWithSlash(path);
     resourceRoot_ = std::move(path);
+    ++searchGeneration_;
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {

@@ -24,6 +24,9 @@ public:
     // replaced by, as a phone looks in the package's assets.
     void setResourceRoot(std::string path);
     const std::string& resourceRoot() const { return resourceRoot_; }
+    // Grows whenever the search paths or the resource root change, so that
+    // what was found through them can be looked up again.
+    uint64_t searchGeneration() const { return searchGeneration_; }
 
     // Absolute names are returned as they are when the file exists; relative
     // names are tried in every search path. Empty when nothing matches.
@@ -57,6 +60,7 @@ public:
 private:
     std::vector<std::string> searchPaths_;
     std::string resourceRoot_;
+    uint64_t searchGeneration_ = 0;
     mutable std::string writablePath_;
     mutable std::atomic<bool> writableMade_{false};
 };

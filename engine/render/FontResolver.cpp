@@ -80,6 +80,11 @@ const std::string& FontResolver::fallbackFont() {
 }
 
 const std::string& FontResolver::resolve(const std::string& fontName) {
+    const uint64_t generation = FileUtils::instance().searchGeneration();
+    if (generation != searchGeneration_) {
+        resolved_.clear();
+        searchGeneration_ = generation;
+    }
     if (auto it = resolved_.find(fontName); it != resolved_.end()) return it->second;
     std::string path;
     if (!fontName.empty()) path = FileUtils::instance().fullPathForFilename(fontName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -14,7 +15,8 @@ public:
     static FontResolver& instance();
 
     // Full path of a font file, or empty when not even a fallback exists.
-    // Valid until the next setFallbackPattern.
+    // Valid until the next setFallbackPattern or change of the file search
+    // paths (a font the content adds later is then found).
     const std::string& resolve(const std::string& fontName);
     // The CJK fallback (IPAGothic when installed); empty when fontconfig
     // knows no font with Japanese coverage.
@@ -27,6 +29,7 @@ public:
 
 private:
     std::unordered_map<std::string, std::string> resolved_;
+    uint64_t searchGeneration_ = 0; // of FileUtils when resolved_ was filled
     std::string pattern_ = "IPAGothic:lang=ja";
     std::string fallback_;
     bool fallbackSearched_ = false;

@@ -45,9 +45,10 @@ GlyphCache::GlyphCache() {
 
 GlyphCache::~GlyphCache() {
     runs_.clear();
-    for (auto& [path, open] : fonts_)
-        if (open.font) TTF_CloseFont(open.font);
-    fonts_.clear();
+    for (FontFile& file : files_)
+        for (Style& style : file.styles)
+            if (style.font) TTF_CloseFont(style.font);
+    files_.clear();
 }
 
 void GlyphCache::clear() {
@@ -55,40 +56,69 @@ void GlyphCache::clear() {
     ages_.clear();
 }
 
-TTF_Font* GlyphCache::font(const std::string& path, int size, int outline) {
-    if (!ttfReady_ || path.empty()) return nullptr;
-    size = std::clamp(size, 1, 1000);
-    outline = std::max(0, outline);
-    auto it = fonts_.find(path);
-    if (it == fonts_.end()) {
-        TTF_Font* f = TTF_OpenFont(path.c_str(), size);
-        if (!f) {
-            logError("cannot open font " + path + ": " + TTF_GetError());
-        } else {
-            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-        }
-        it = fonts_.emplace(path, OpenFont{f, size, 0, {}}).first;
-    }
-    OpenFont& open = it->second;
-    if (!open.font) return nullptr;
-    if (open.size != size) {
-        if (TTF_SetFontSize(open.font, size) != 0) {
-            logError("cannot set font " + path + " to size " + std::to_string(size) + ": " + TTF_GetError());
-            return nullptr;
-        }
-        open.size = size;
-    }
-    if (open.outline != outline) {
-        TTF_SetFontOutline(open.font, outline);
-        open.outline = outline;
-    }
-    return open.font;
+size_t GlyphCache::openFonts() const {
+    size_t open = 0;
+    for (const FontFile& file : files_)
+        for (const Style& style : file.styles)
+            open += style.font ? 1 : 0;
+    return open;
 }
 
-TTF_Font* GlyphCache::fontFor(const std::string& path, int size, int outline, std::string_view text) {
-    TTF_Font* asked = font(path, size, outline);
-    const std::string& fallback = FontResolver::instance().fallbackFont();
-    if (asked && path != fallback) {
+int GlyphCache::fontId(const std::string& path) {
+    if (auto it = fileIds_.find(path); it != fileIds_.end()) return it->second;
+    const int id = static_cast<int>(files_.size());
+    files_.push_back({path, ttfReady_ && !path.empty(), {}, {}});
+    fileIds_.emplace(path, id);
+    return id;
+}
+
+int GlyphCache::fallbackId() {
+    const std::string& path = FontResolver::instance().fallbackFont();
+    if (fallbackId_ < 0 || files_[static_cast<size_t>(fallbackId_)].path != path) fallbackId_ = fontId(path);
+    return fallbackId_;
+}
+
+TTF_Font* GlyphCache::font(int file, int size, int outline) {
+    if (file < 0 || static_cast<size_t>(file) >= files_.size()) return nullptr;
+    FontFile& entry = files_[static_cast<size_t>(file)];
+    if (!entry.opens) return nullptr;
+    size = std::clamp(size, 1, 1000);
+    outline = std::max(0, outline);
+    ++uses_;
+    for (Style& style : entry.styles) {
+        if (style.size == size && style.outline == outline) {
+            style.lastUse = uses_;
+            return style.font;
+        }
+    }
+    TTF_Font* f = TTF_OpenFont(entry.path.c_str(), size);
+    if (!f) {
+        logError("cannot open font " + entry.path + " at size " + std::to_string(size) + ": " +
+                 TTF_GetError());
+        // A file that never opened is not tried again; one that did keeps
+        // this style as failed, so that it is not tried at every run.
+        if (entry.styles.empty()) {
+            entry.opens = false;
+            return nullptr;
+        }
+    } else {
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        if (outline > 0) TTF_SetFontOutline(f, outline);
+    }
+    if (entry.styles.size() >= kMaxOpenStylesPerFile) {
+        auto oldest = std::min_element(entry.styles.begin(), entry.styles.end(),
+                                       [](const Style& a, const Style& b) { return a.lastUse < b.lastUse; });
+        if (oldest->font) TTF_CloseFont(oldest->font);
+        entry.styles.erase(oldest);
+    }
+    entry.styles.push_back({size, outline, f, uses_});
+    return f;
+}
+
+TTF_Font* GlyphCache::fontFor(int file, int size, int outline, std::string_view text) {
+    TTF_Font* asked = font(file, size, outline);
+    const int fallback = fallbackId();
+    if (asked && file != fallback) {
         for (size_t i = 0; i < text.size();) {
             uint32_t cp = nextCodepoint(text, i);
             if (cp < 0x20) continue;
@@ -98,8 +128,8 @@ TTF_Font* GlyphCache::fontFor(const std::string& path, int size, int outline, st
     return asked ? asked : font(fallback, size, outline);
 }
 
-int GlyphCache::measure(const std::string& fontPath, int size, std::string_view text) {
-    TTF_Font* f = fontFor(fontPath, size, 0, text);
+int GlyphCache::measure(int file, int size, std::string_view text) {
+    TTF_Font* f = fontFor(file, size, 0, text);
     if (!f || text.empty()) return 0;
     std::string s(text);
     int w = 0, h = 0;
@@ -107,58 +137,56 @@ int GlyphCache::measure(const std::string& fontPath, int size, std::string_view 
     return w;
 }
 
-std::optional<GlyphCache::Metrics> GlyphCache::metricsOf(const std::string& path, int size) {
+std::optional<GlyphCache::Metrics> GlyphCache::metricsOf(int file, int size) {
+    if (file < 0 || static_cast<size_t>(file) >= files_.size()) return std::nullopt;
     const int clamped = std::clamp(size, 1, 1000);
-    auto it = fonts_.find(path);
-    if (it != fonts_.end()) {
-        for (const auto& [known, metrics] : it->second.metrics)
-            if (known == clamped) return metrics;
-    }
-    TTF_Font* f = font(path, size, 0);
+    for (const auto& [known, metrics] : files_[static_cast<size_t>(file)].metrics)
+        if (known == clamped) return metrics;
+    TTF_Font* f = font(file, size, 0);
     if (!f) return std::nullopt;
     const Metrics metrics{TTF_FontLineSkip(f), TTF_FontAscent(f)};
-    fonts_.find(path)->second.metrics.emplace_back(clamped, metrics);
+    files_[static_cast<size_t>(file)].metrics.emplace_back(clamped, metrics);
     return metrics;
 }
 
-// A font that does not open is not remembered under its path: the metrics
-// follow the fallback, whichever it is at the time.
-std::optional<GlyphCache::Metrics> GlyphCache::metrics(const std::string& path, int size) {
-    if (auto own = metricsOf(path, size)) return own;
-    return metricsOf(FontResolver::instance().fallbackFont(), size);
+// A font that does not open is not remembered with metrics: they follow
+// the fallback, whichever it is at the time.
+std::optional<GlyphCache::Metrics> GlyphCache::metrics(int file, int size) {
+    if (auto own = metricsOf(file, size)) return own;
+    return metricsOf(fallbackId(), size);
 }
 
-int GlyphCache::lineHeight(const std::string& fontPath, int size) {
-    const auto m = metrics(fontPath, size);
+int GlyphCache::lineHeight(int file, int size) {
+    const auto m = metrics(file, size);
     return m ? m->lineSkip : size;
 }
 
-int GlyphCache::ascent(const std::string& fontPath, int size) {
-    const auto m = metrics(fontPath, size);
+int GlyphCache::ascent(int file, int size) {
+    const auto m = metrics(file, size);
     return m ? m->ascent : size;
 }
 
-// The path, then the size and outline as fixed-width fields, then the text.
-void GlyphCache::makeKey(const std::string& fontPath, int size, int outline, std::string_view text) {
-    const int numbers[] = {size, outline};
+// The font's number, the size and the outline as fixed-width fields, then
+// the text: a short key, hashed and compared at every label's layout.
+void GlyphCache::makeKey(int file, int size, int outline, std::string_view text) {
+    const int numbers[] = {file, size, outline};
     key_.clear();
-    key_.append(fontPath).push_back('\0');
     key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
     key_.append(text);
 }
 
-const GlyphCache::Run& GlyphCache::run(const std::string& fontPath, int size, int outline,
-                                       std::string_view text) {
-    makeKey(fontPath, size, outline, text);
+const GlyphCache::Run& GlyphCache::run(int file, int size, int outline, std::string_view text) {
+    makeKey(file, size, outline, text);
     if (auto it = runs_.find(key_); it != runs_.end()) {
         ages_.splice(ages_.begin(), ages_, it->second.age);
         return it->second.run;
     }
     Run run;
     std::string s(text);
-    if (TTF_Font* f = fontFor(fontPath, size, 0, text)) {
+    if (TTF_Font* f = fontFor(file, size, 0, text)) {
         run.height = TTF_FontHeight(f);
         if (!s.empty() && s.find('\0') == std::string::npos) {
+            ++renderedRuns_;
             int w = 0, h = 0;
             if (TTF_SizeUTF8(f, s.c_str(), &w, &h) == 0) run.width = w;
             Image fill =
@@ -168,7 +196,7 @@ const GlyphCache::Run& GlyphCache::run(const std::string& fontPath, int size, in
                 run.fill = Texture::create(std::move(fill));
             }
             if (outline > 0) {
-                if (TTF_Font* o = fontFor(fontPath, size, outline, text)) {
+                if (TTF_Font* o = fontFor(file, size, outline, text)) {
                     Image border =
                         imageFromSurface(TTF_RenderUTF8_Blended(o, s.c_str(), SDL_Color{255, 255, 255, 255}));
                     if (!border.empty()) run.outline = Texture::create(std::move(border));

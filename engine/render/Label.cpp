@@ -118,7 +118,7 @@ int Label::pixelSize() const {
 }
 
 // Calls emit with each line of the text as drawn, views into text_.
-template <class Emit> void Label::wrap(const std::string& fontPath, int size, Emit&& emit) const {
+template <class Emit> void Label::wrap(int font, int size, Emit&& emit) const {
     float limit = dimensions_.width > 0 ? dimensions_.width : maxLineWidth_;
     limit -= 2.0f * static_cast<float>(config_.outlineSize);
     auto& cache = GlyphCache::instance();
@@ -129,7 +129,7 @@ template <class Emit> void Label::wrap(const std::string& fontPath, int size, Em
         if (end == std::string_view::npos) end = text.size();
         std::string_view paragraph = text.substr(start, end - start);
         if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
-        if (limit <= 0 || static_cast<float>(cache.measure(fontPath, size, paragraph)) <= limit) {
+        if (limit <= 0 || static_cast<float>(cache.measure(font, size, paragraph)) <= limit) {
             emit(paragraph);
         } else {
             size_t lineStart = 0;
@@ -138,8 +138,8 @@ template <class Emit> void Label::wrap(const std::string& fontPath, int size, Em
                 size_t lastSpace = std::string_view::npos;
                 for (size_t i = fit; i < paragraph.size();) {
                     size_t next = nextCharEnd(paragraph, i);
-                    if (static_cast<float>(cache.measure(
-                            fontPath, size, paragraph.substr(lineStart, next - lineStart))) > limit)
+                    if (static_cast<float>(
+                            cache.measure(font, size, paragraph.substr(lineStart, next - lineStart))) > limit)
                         break;
                     if (paragraph[i] == ' ') lastSpace = i;
                     fit = next;
@@ -163,10 +163,10 @@ template <class Emit> void Label::wrap(const std::string& fontPath, int size, Em
 }
 
 void Label::relayout() {
-    const std::string& font = FontResolver::instance().resolve(config_.fontFilePath);
+    auto& cache = GlyphCache::instance();
+    const int font = cache.fontId(FontResolver::instance().resolve(config_.fontFilePath));
     int size = pixelSize();
     int outline = std::max(0, config_.outlineSize);
-    auto& cache = GlyphCache::instance();
     fontLineHeight_ = static_cast<float>(cache.lineHeight(font, size));
     laidOut_ = true;
     float lh = getLineHeight();
@@ -178,8 +178,8 @@ void Label::relayout() {
     }
     float ow = 2.0f * static_cast<float>(outline);
     float widest = 0;
-    for (const auto& line : lines_)
-        widest = std::max(widest, static_cast<float>(line.run.width) + ow);
+    for (size_t i = 0; i < lines_.size(); ++i)
+        widest = std::max(widest, static_cast<float>(lines_[i].run.width) + ow);
     float blockHeight = lines_.empty() ? 0 : static_cast<float>(lines_.size()) * lh + ow;
     Size size2(dimensions_.width > 0 ? dimensions_.width : widest,
                dimensions_.height > 0 ? dimensions_.height : blockHeight);
@@ -188,7 +188,8 @@ void Label::relayout() {
     case TextVAlignment::Center: blockTop_ = (size2.height + blockHeight) / 2; break;
     case TextVAlignment::Bottom: blockTop_ = blockHeight; break;
     }
-    for (auto& line : lines_) {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        Line& line = lines_[i];
         float w = static_cast<float>(line.run.width) + ow;
         line.x = hAlignment_ == TextHAlignment::Left     ? 0
                  : hAlignment_ == TextHAlignment::Center ? std::floor((size2.width - w) / 2)
@@ -206,7 +207,8 @@ void Label::draw(Renderer& renderer, const VisitState& state) {
     Color4B border(mul255(outlineColor_.r, state.color.r), mul255(outlineColor_.g, state.color.g),
                    mul255(outlineColor_.b, state.color.b), mul255(outlineColor_.a, state.opacity));
     float top = blockTop_;
-    for (const auto& line : lines_) {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
         if (line.run.outline && outline > 0) {
             const Texture& t = *line.run.outline;
             Size s = t.getContentSize();

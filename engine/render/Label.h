@@ -66,8 +66,35 @@ private:
         GlyphCache::Run run;
         float x = 0; // left edge in content space
     };
+    // Most labels (a message window's cell, a button's title) have one
+    // line: it is kept in place, and only further lines take a list.
+    class Lines {
+    public:
+        void clear() {
+            first_ = {};
+            more_.clear();
+            count_ = 0;
+        }
+        void push_back(Line line) {
+            if (count_ == 0) {
+                first_ = std::move(line);
+            } else {
+                more_.push_back(std::move(line));
+            }
+            ++count_;
+        }
+        size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Line& operator[](size_t i) { return i == 0 ? first_ : more_[i - 1]; }
+        const Line& operator[](size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+
+    private:
+        Line first_;
+        std::vector<Line> more_;
+        size_t count_ = 0;
+    };
     void relayout();
-    template <class Emit> void wrap(const std::string& fontPath, int size, Emit&& emit) const;
+    template <class Emit> void wrap(int font, int size, Emit&& emit) const;
     int pixelSize() const;
 
     std::string text_;
@@ -82,7 +109,7 @@ private:
     float fontLineHeight_ = 0;
     bool laidOut_ = false; // fontLineHeight_ is set
     float blockTop_ = 0;   // top of the first line in content space
-    std::vector<Line> lines_;
+    Lines lines_;
 };
 
 } // namespace engine

@@ -63,7 +63,8 @@ BackLogLayer::BackLogLayer() {
         if (key == engine::KeyCode::Back && state_ == STATE_IDLE && touchListener_->isEnabled())
             menuCloseCallback();
     };
-    buildCloseMenu();
+    // The close menu is made at the first opening: every story stage makes
+    // a backlog, most are never opened.
 }
 
 BackLogLayer::~BackLogLayer() {
@@ -128,6 +129,7 @@ std::vector<BackLogLayer::LogLine> BackLogLayer::selectLines(const TextLog& log,
 
 void BackLogLayer::show(AdvGame* game) {
     if (isActive() || !game) return;
+    if (!closeMenu_) buildCloseMenu();
     installListeners();
     touchListener_->setEnabled(true);
     scheduleUpdate();

@@ -82,6 +82,7 @@ public:
     int getLineCount() const { return lineCount_; }
     engine::ui::ScrollView* getScrollView() const { return scrollView_.get(); }
     ScrollBarView* getScrollBar() const { return scrollBar_.get(); }
+    // Null until the first opening makes the close menu.
     engine::ui::Button* getCloseButton() const { return closeButton_.get(); }
     engine::Node* getCloseMenu() const { return closeMenu_.get(); }
     // The controller of displayed line `index`; a line is laid out only

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -42,13 +43,12 @@ void MsgCtrl::resetCells() {
     frameCount = 0;
     currentLine = 0;
     currentCell = 0;
-    for (int l = 0; l < kMaxLines; ++l) {
-        std::fill(std::begin(cellBytes[l]), std::end(cellBytes[l]), uint8_t{0});
-        std::fill(std::begin(cellColor[l]), std::end(cellColor[l]), 0);
-        std::fill(std::begin(cellDelay[l]), std::end(cellDelay[l]), 0);
-        smallLine[l] = 0;
-        lineLength[l] = 0;
-    }
+    // Whole arrays at once: every backlog line laid out or let go clears them.
+    std::memset(cellBytes, 0, sizeof cellBytes);
+    std::memset(cellColor, 0, sizeof cellColor);
+    std::memset(cellDelay, 0, sizeof cellDelay);
+    std::memset(smallLine, 0, sizeof smallLine);
+    std::memset(lineLength, 0, sizeof lineLength);
 }
 
 int MsgCtrl::parseString(int line, const std::string& text) {

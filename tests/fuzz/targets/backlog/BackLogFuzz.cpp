@@ -22,13 +22,14 @@
 namespace {
 
 // The layer's own nodes (its close menu, its 112 line controllers, its
-// listeners) are the same for every input: they are built once. Each input
-// adds the idle layer to a fresh scene and opens it; closing drops all the
-// log put in (labels, view, bar), so the next input starts from the same
-// layer.
+// listeners) are the same for every input: they are built once (the menu at
+// the first opening). Each input adds the idle layer to a fresh scene and
+// opens it; closing drops all the log put in (labels, view, bar), so the
+// next input starts from the same layer.
 struct Fixture {
     std::shared_ptr<BackLogLayer> layer;
-    size_t idleChildren = 0;
+    size_t idleChildren = 0; // known after the first input
+    bool opened = false;
 };
 
 Fixture& setUpOnce() {
@@ -47,9 +48,7 @@ Fixture& setUpOnce() {
         // first input so that the leak check sees only what an input keeps.
         engine::Label::createWithTTF(engine::TTFConfig(BackLogLayer::kFontFile, BackLogLayer::kFontSize),
                                      "a");
-        Fixture made{BackLogLayer::create()};
-        made.idleChildren = made.layer->getChildrenCount();
-        return made;
+        return Fixture{BackLogLayer::create()};
     }();
     return fixture;
 }
@@ -75,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Something an earlier log left on the layer would make this input's
     // result depend on it.
     if (fixture.layer->isActive() || fixture.layer->getParent() ||
-        fixture.layer->getChildrenCount() != fixture.idleChildren)
+        (fixture.opened && fixture.layer->getChildrenCount() != fixture.idleChildren))
         std::abort();
     const std::shared_ptr<BackLogLayer> backLog = fixture.layer;
     // A fresh stand-in audio engine: the default one keeps every call, so
@@ -117,5 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // layer and its button listen again.
     backLog->removeFromParent();
     director.reset();
+    if (!fixture.opened) {
+        fixture.opened = true;
+        fixture.idleChildren = backLog->getChildrenCount();
+    }
     return 0;
 }
