@@ -17,6 +17,9 @@
 #include "engine/core/TransitionFade.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/Image.h"
+#include "engine/render/SoftwareRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "src/data/GlobalData.h"
 #include "src/platform/PlatformUtil.h"
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -95,10 +99,78 @@ double microseconds(Clock::duration d) {
 // STORY_CHAPTER_SLOW_FRAMES=1 prints each frame over 0.5 ms to stderr: where
 // the script was before and after it, its phase and the decodes started in
 // it (here or on the worker), to tell what made it slow.
+// It also prints each frame whose render took over 2.5 ms, with the main
+// thread's own CPU time in it (the rest is the core given to another thread,
+// such as a decode) and the decodes under way.
 bool traceSlowFrames() {
     static const bool on = std::getenv("STORY_CHAPTER_SLOW_FRAMES") != nullptr;
     return on;
 }
+
+double threadCpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// STORY_CHAPTER_SLOW_DRAWS=1 with it draws such a frame once more into a
+// scratch frame and prints every drawing command over 20 us with its thread
+// CPU time (outside the timed render).
+bool traceSlowDraws() {
+    static const bool on = std::getenv("STORY_CHAPTER_SLOW_DRAWS") != nullptr;
+    return on;
+}
+
+class DrawTrace : public engine::Renderer {
+public:
+    explicit DrawTrace(engine::Image& target)
+        : inner_(target), width_(target.width()), height_(target.height()) {}
+    int targetWidth() const override { return width_; }
+    int targetHeight() const override { return height_; }
+    void clear(engine::Color4B color) override {
+        timed("clear", [&] { inner_.clear(color); });
+    }
+    void drawTexture(const engine::Texture& texture, const engine::Rect& source, engine::Vec2 topLeft,
+                     engine::Vec2 bottomRight, engine::Color4B modulate, engine::BlendFunc blend,
+                     bool linearFilter) override {
+        char what[160];
+        std::snprintf(what, sizeof what, "picture %dx%d to (%.0f, %.0f)-(%.0f, %.0f), alpha %d, blend %d/%d",
+                      texture.getPixelsWide(), texture.getPixelsHigh(), topLeft.x, topLeft.y, bottomRight.x,
+                      bottomRight.y, modulate.a, static_cast<int>(blend.src), static_cast<int>(blend.dst));
+        timed(what, [&] {
+            inner_.drawTexture(texture, source, topLeft, bottomRight, modulate, blend, linearFilter);
+        });
+    }
+    void fillRect(engine::Vec2 a, engine::Vec2 b, engine::Color4B color, engine::BlendFunc blend) override {
+        char what[120];
+        std::snprintf(what, sizeof what, "rectangle (%.0f, %.0f)-(%.0f, %.0f), alpha %d, blend %d/%d", a.x,
+                      a.y, b.x, b.y, color.a, static_cast<int>(blend.src), static_cast<int>(blend.dst));
+        timed(what, [&] { inner_.fillRect(a, b, color, blend); });
+    }
+    void fillEllipse(engine::Vec2 centre, float radiusX, float radiusY, engine::Color4B color,
+                     engine::BlendFunc blend) override {
+        char what[120];
+        std::snprintf(what, sizeof what, "ellipse %.0f x %.0f, alpha %d, blend %d/%d", radiusX, radiusY,
+                      color.a, static_cast<int>(blend.src), static_cast<int>(blend.dst));
+        timed(what, [&] { inner_.fillEllipse(centre, radiusX, radiusY, color, blend); });
+    }
+    void finish() override {
+        timed("finish", [&] { inner_.finish(); });
+    }
+    void pushClip(engine::Vec2 a, engine::Vec2 b) override { inner_.pushClip(a, b); }
+    void popClip() override { inner_.popClip(); }
+
+private:
+    template <typename Draw> void timed(const char* what, Draw draw) {
+        const double start = threadCpuMicroseconds();
+        draw();
+        const double took = threadCpuMicroseconds() - start;
+        if (took > 20) std::fprintf(stderr, "    %s: %.0f us\n", what, took);
+    }
+
+    engine::SoftwareRenderer inner_;
+    int width_, height_;
+};
 
 void playTicket(benchmark::State& state, bool paced) {
     if (!setUpOnce()) {
@@ -161,8 +233,10 @@ void playTicket(benchmark::State& state, bool paced) {
                 AudioHelper::getInstance()->update();
                 game.update(static_cast<float>(engine::HeadlessHost::kFrameTime));
                 const auto updated = Clock::now();
+                const double cpuBefore = traceSlowFrames() ? threadCpuMicroseconds() : 0;
                 host.render();
                 const auto rendered = Clock::now();
+                const double renderCpu = traceSlowFrames() ? threadCpuMicroseconds() - cpuBefore : 0;
                 updates.push_back(microseconds(updated - start));
                 if (traceSlowFrames() && updates.back() > 500)
                     std::fprintf(stderr,
@@ -170,6 +244,21 @@ void playTicket(benchmark::State& state, bool paced) {
                                  ticket, frame, updates.back(), pcBefore, game.pc, game.gamePhase,
                                  static_cast<unsigned long long>(textures.decodeCount() - decodesBefore));
                 renders.push_back(microseconds(rendered - updated));
+                if (traceSlowFrames() && renders.back() > 2500) {
+                    std::fprintf(stderr,
+                                 "ticket %d frame %ld: render %.0f us (%.0f us of its own), pc %d, phase %d, "
+                                 "%zu decoding\n",
+                                 ticket, frame, renders.back(), renderCpu, game.pc, game.gamePhase,
+                                 textures.decodingCount());
+                    if (traceSlowDraws()) {
+                        static engine::Image scratch;
+                        const engine::Image& shown = host.frameImage();
+                        if (scratch.width() != shown.width() || scratch.height() != shown.height())
+                            scratch = engine::Image(shown.width(), shown.height());
+                        DrawTrace trace(scratch);
+                        host.director().render(trace);
+                    }
+                }
                 ++frames;
                 const int phase = game.gamePhase;
                 if (phase == AdvGame::PHASE_END || phase == AdvGame::PHASE_SAVE ||

@@ -15,6 +15,58 @@ using pixel::finite;
 using pixel::pixelEdge;
 using pixel::toInt;
 
+namespace {
+
+bool readsDestinationAlpha(BlendFactor f) {
+    return f == BlendFactor::DstAlpha || f == BlendFactor::OneMinusDstAlpha;
+}
+
+// What pixel::blendGeneric gives for one colour over every value of a
+// destination channel, when no factor reads the destination's alpha: each
+// channel of the result then depends on that channel alone (a disc that
+// brightens what is under it costs four look-ups a pixel instead of six
+// multiplies and divides).
+struct ConstantBlend {
+    uint32_t color = 0;
+    BlendFunc blend{};
+    bool ready = false;
+    uint8_t channel[3][256];
+    uint8_t alpha[256];
+
+    void build(uint32_t c, BlendFunc f) {
+        color = c;
+        blend = f;
+        ready = true;
+        const uint32_t sa = c >> 24;
+        for (int shift = 0, i = 0; shift < 24; shift += 8, ++i) {
+            const uint32_t sc = (c >> shift) & 0xFF;
+            for (uint32_t dc = 0; dc < 256; ++dc) {
+                // da is not read by either factor.
+                const uint32_t v = pixel::div255(sc * pixel::factor(f.src, sc, sa, dc, 0)) +
+                                   pixel::div255(dc * pixel::factor(f.dst, sc, sa, dc, 0));
+                channel[i][dc] = static_cast<uint8_t>(v > 255 ? 255 : v);
+            }
+        }
+        for (uint32_t da = 0; da < 256; ++da)
+            alpha[da] = static_cast<uint8_t>(sa + pixel::div255(da * (255 - sa)));
+    }
+
+    uint32_t over(uint32_t d) const {
+        return channel[0][d & 0xFF] | (uint32_t{channel[1][(d >> 8) & 0xFF]} << 8) |
+               (uint32_t{channel[2][(d >> 16) & 0xFF]} << 16) | (uint32_t{alpha[d >> 24]} << 24);
+    }
+};
+
+// Built again only when the colour or the blend changes (an ellipse's rows
+// and edge pixels share one).
+const ConstantBlend& constantBlend(uint32_t color, BlendFunc blend) {
+    thread_local ConstantBlend table;
+    if (!table.ready || table.color != color || !(table.blend == blend)) table.build(color, blend);
+    return table;
+}
+
+} // namespace
+
 SoftwareRenderer::SoftwareRenderer(Image& target) : target_(&target) {}
 
 void SoftwareRenderer::clear(Color4B color) {
@@ -112,6 +164,12 @@ void SoftwareRenderer::fillRow(uint32_t* dst, int count, uint32_t color, BlendFu
         // the frame) replaces every pixel.
         if (blend == BlendFunc::DISABLE && (color >> 24) == 255 && coverage >= 255) {
             pixel::setRow(dst, count, color);
+            return;
+        }
+        if (!readsDestinationAlpha(blend.src) && !readsDestinationAlpha(blend.dst)) {
+            const ConstantBlend& table = constantBlend(color, blend);
+            for (int i = 0; i < count; ++i)
+                dst[i] = pixel::lerp(dst[i], table.over(dst[i]), coverage);
             return;
         }
         for (int i = 0; i < count; ++i)
