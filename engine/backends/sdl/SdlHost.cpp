@@ -503,6 +503,7 @@ void SdlHost::writeFrameStats() const {
 
 namespace engine {
 namespace {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMONT_HAVE_XLIB)
 void* x11DisplayOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -537,5 +538,21 @@ bool x11ErrorsDuring(void* display, const std::function<void()>& create) {
     XSetErrorHandler(previous);
     return x11ErrorSeen;
 }
+#else
+// An SDL without X11 (or a build without Xlib): no X connection, so every
+// frame pumps and errors end up in SDL's own reports.
+void* x11DisplayOf(SDL_Window* /*window*/) {
+    return nullptr;
+}
+
+bool x11InputWaiting(void* /*display*/) {
+    return true;
+}
+
+bool x11ErrorsDuring(void* /*display*/, const std::function<void()>& create) {
+    create();
+    return false;
+}
+#endif
 } // namespace
 } // namespace engine
