@@ -1,6 +1,7 @@
 #include "engine/net/HttpClient.h"
 
 #include "engine/core/PendingWork.h"
+#include "engine/net/CurlLibrary.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -21,9 +22,8 @@ constexpr size_t kDefaultMaxBodyBytes = size_t{256} << 20;
 constexpr long kMaxRedirects = 5;
 constexpr long kReceiveBufferBytes = 100 * 1024;
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+const curl_library::Functions& curl() {
+    return curl_library::get();
 }
 
 bool startsWithHttps(const std::string& url) {
@@ -88,8 +88,8 @@ struct HttpClient::Transfer {
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headers) curl_slist_free_all(headers);
+        if (easy) curl().easy_cleanup(easy);
+        if (headers) curl().slist_free_all(headers);
     }
 };
 
@@ -116,7 +116,7 @@ struct HttpClient::Shared {
 
     // Wakes the transfer loop through the multi handle this state owns.
     void wakeLocked() { // NOLINT(readability-make-member-function-const)
-        if (multi) curl_multi_wakeup(multi);
+        if (multi) curl().multi_wakeup(multi);
     }
 };
 
@@ -126,9 +126,7 @@ int onProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, cu
 } // namespace
 
 HttpClient::HttpClient(TaskQueue& deliveryQueue)
-    : queue_(deliveryQueue), shared_(std::make_shared<Shared>()) {
-    initCurlOnce();
-}
+    : queue_(deliveryQueue), shared_(std::make_shared<Shared>()) {}
 
 HttpClient::~HttpClient() {
     shutdown();
@@ -183,7 +181,21 @@ HttpClient::RequestId HttpClient::sendOnWorker(HttpRequest request, Callback cal
 }
 
 HttpClient::RequestId HttpClient::enqueue(HttpRequest request, Callback callback, bool onWorker) {
-    ensureWorker();
+    if (std::string why; !ensureWorker(why)) {
+        // Answered like a request that could not start, through the queue
+        // (never inside the caller's call) and cancellable until then.
+        HttpResponse failed;
+        failed.tag = request.tag;
+        failed.failure = HttpResponse::Failure::Other;
+        failed.error = why;
+        std::lock_guard lock(shared_->mutex);
+        const RequestId id = shared_->nextId++;
+        shared_->live.emplace(id, true);
+        queue_.post([shared = shared_, id, callback = std::move(callback), failed = std::move(failed)] {
+            if (shared->takeLive(id) && callback) callback(failed);
+        });
+        return id;
+    }
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     transfer->callback = std::move(callback);
@@ -215,15 +227,17 @@ size_t HttpClient::pending() const {
     return shared_->live.size();
 }
 
-void HttpClient::ensureWorker() {
+bool HttpClient::ensureWorker(std::string& why) {
     std::lock_guard workerLock(workerMutex_);
-    if (worker_.joinable()) return;
+    if (worker_.joinable()) return true;
+    if (!curl_library::open(&why)) return false;
     {
         std::lock_guard lock(shared_->mutex);
         shared_->stopping = false;
-        shared_->multi = curl_multi_init();
+        shared_->multi = curl().multi_init();
     }
     worker_ = std::thread(&HttpClient::run, shared_, &queue_);
+    return true;
 }
 
 void HttpClient::shutdown() {
@@ -239,7 +253,7 @@ void HttpClient::shutdown() {
     shared_->incoming.clear();
     shared_->cancelled.clear();
     if (shared_->multi) {
-        curl_multi_cleanup(shared_->multi);
+        curl().multi_cleanup(shared_->multi);
         shared_->multi = nullptr;
     }
 }
@@ -251,7 +265,7 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
     size_t length = size * count;
     if (transfer->request.bodySink) {
         long status = 0;
-        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
         if (!transfer->request.bodySink(status, std::string_view(data, length))) {
             transfer->sinkRefused = true;
             return 0;
@@ -293,60 +307,60 @@ curl_socket_t openSocket(void*, curlsocktype purpose, struct curl_sockaddr* addr
 }
 
 bool configure(HttpClient::Transfer& t, CURLSH* cookieShare) {
-    t.easy = curl_easy_init();
+    t.easy = curl().easy_init();
     if (!t.easy) return false;
     CURL* e = t.easy;
     const HttpRequest& r = t.request;
-    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "velmont/1.0");
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes); // fewer, larger writes
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl().easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl().easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(e, CURLOPT_USERAGENT, "velmont/1.0");
+    curl().easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes); // fewer, larger writes
+    curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &onWrite);
+    curl().easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl().easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+    curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+    curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     // A secure request never continues over plain HTTP.
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, startsWithHttps(r.url) ? "https" : "http,https");
+    curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, startsWithHttps(r.url) ? "https" : "http,https");
 
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!t.caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.caBundle.c_str());
+    curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!t.caBundle.empty()) curl().easy_setopt(e, CURLOPT_CAINFO, t.caBundle.c_str());
 
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectTimeoutMs);
+    curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectTimeoutMs);
     // Backstop for the stall watch in onProgress (curl's own check averages
     // over a window, so it fires later; it also keeps curl's timers running).
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (t.stallTimeoutMs + 999) / 1000));
-    if (t.totalTimeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.totalTimeoutMs);
+    curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (t.stallTimeoutMs + 999) / 1000));
+    if (t.totalTimeoutMs > 0) curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, t.totalTimeoutMs);
 
     if (r.method == HttpRequest::Method::Post) {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+        curl().easy_setopt(e, CURLOPT_POST, 1L);
+        curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        curl().easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
     } else {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
     // No "Expect: 100-continue" round trip for larger bodies.
-    t.headers = curl_slist_append(t.headers, "Expect:");
+    t.headers = curl().slist_append(t.headers, "Expect:");
     for (const auto& [name, value] : r.headers) {
         std::string line = name;
         line += ": ";
         line += value;
         if (line.find_first_of("\r\n") != std::string::npos) continue; // no header injection
-        t.headers = curl_slist_append(t.headers, line.c_str());
+        t.headers = curl().slist_append(t.headers, line.c_str());
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    curl().easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
 
     if (r.useCookies) {
-        curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
-        curl_easy_setopt(e, CURLOPT_SHARE, cookieShare);
+        curl().easy_setopt(e, CURLOPT_COOKIEFILE, ""); // cookie engine on, no file
+        curl().easy_setopt(e, CURLOPT_SHARE, cookieShare);
     }
     return true;
 }
@@ -354,7 +368,7 @@ bool configure(HttpClient::Transfer& t, CURLSH* cookieShare) {
 HttpResponse makeResponse(HttpClient::Transfer& t, CURLcode code) {
     HttpResponse response;
     response.tag = t.request.tag;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response.status);
+    curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response.status);
     if (code != CURLE_OK) {
         if (t.tooLarge) {
             response.failure = HttpResponse::Failure::TooLarge;
@@ -367,7 +381,7 @@ HttpResponse makeResponse(HttpClient::Transfer& t, CURLcode code) {
             response.error = "transfer aborted by the receiver";
         } else {
             response.failure = classify(code);
-            response.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+            response.error = t.errorBuffer[0] ? t.errorBuffer : curl().easy_strerror(code);
         }
     }
     response.body = std::move(t.body);
@@ -378,8 +392,8 @@ HttpResponse makeResponse(HttpClient::Transfer& t, CURLcode code) {
 
 void HttpClient::run(std::shared_ptr<Shared> shared, TaskQueue* queue) {
     CURLM* multi = shared->multi;
-    CURLSH* cookieShare = curl_share_init();
-    curl_share_setopt(cookieShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    CURLSH* cookieShare = curl().share_init();
+    curl().share_setopt(cookieShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     std::unordered_map<RequestId, std::unique_ptr<Transfer>> active;
 
     auto deliver = [&](std::unique_ptr<Transfer> t, HttpResponse response) {
@@ -403,7 +417,7 @@ void HttpClient::run(std::shared_ptr<Shared> shared, TaskQueue* queue) {
             cancelled.swap(shared->cancelled);
         }
         for (auto& t : incoming) {
-            if (!configure(*t, cookieShare) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+            if (!configure(*t, cookieShare) || curl().multi_add_handle(multi, t->easy) != CURLM_OK) {
                 HttpResponse failed;
                 failed.tag = t->request.tag;
                 failed.failure = HttpResponse::Failure::Other;
@@ -417,19 +431,19 @@ void HttpClient::run(std::shared_ptr<Shared> shared, TaskQueue* queue) {
         for (RequestId id : cancelled) {
             auto it = active.find(id);
             if (it == active.end()) continue;
-            curl_multi_remove_handle(multi, it->second->easy);
+            curl().multi_remove_handle(multi, it->second->easy);
             active.erase(it);
         }
 
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl().multi_perform(multi, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* raw = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+            curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
             CURLcode code = msg->data.result;
-            curl_multi_remove_handle(multi, msg->easy_handle);
+            curl().multi_remove_handle(multi, msg->easy_handle);
             auto it = active.find(raw->id);
             if (it == active.end()) continue;
             std::unique_ptr<Transfer> owned = std::move(it->second);
@@ -437,13 +451,13 @@ void HttpClient::run(std::shared_ptr<Shared> shared, TaskQueue* queue) {
             HttpResponse response = makeResponse(*owned, code);
             deliver(std::move(owned), std::move(response));
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 
     for (auto& [id, t] : active)
-        curl_multi_remove_handle(multi, t->easy);
+        curl().multi_remove_handle(multi, t->easy);
     active.clear(); // easy handles go before the share they use
-    curl_share_cleanup(cookieShare);
+    curl().share_cleanup(cookieShare);
 }
 
 } // namespace engine

@@ -14,7 +14,7 @@
 
 namespace engine {
 
-// HTTP and HTTPS on libcurl. Any number of requests are in flight at once on
+// HTTP and HTTPS on libcurl (opened at the first request). Any number of requests are in flight at once on
 // one worker thread; every reply is delivered through a task queue (by
 // default the main one, drained by the director at the start of each frame).
 // TLS peers are always verified; the CA bundle can be replaced (tests use
@@ -72,7 +72,8 @@ public:
 
 private:
     RequestId enqueue(HttpRequest request, Callback callback, bool onWorker);
-    void ensureWorker();
+    // False (with the reason) when libcurl cannot be opened.
+    bool ensureWorker(std::string& why);
     static void run(std::shared_ptr<Shared> shared, TaskQueue* queue);
 
     TaskQueue& queue_;
