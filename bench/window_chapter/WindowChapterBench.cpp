@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "src/data/GlobalData.h"
 #include "src/platform/PlatformUtil.h"
 #include "src/story/AdvGame.h"
@@ -145,8 +146,12 @@ int main(int argc, char** argv) {
     scene->addChild(runner);
     host.director().runWithScene(scene);
     const uint64_t frames = host.run();
-    std::printf("window_chapter_bench: %s, %llu frames, %zu message boxes\n", host.rendererName().c_str(),
-                static_cast<unsigned long long>(frames), services.dialogs().size());
+    const auto& textures = engine::TextureCache::instance();
+    std::printf("window_chapter_bench: %s, %llu frames, %zu message boxes, %llu pictures decoded, %llu read "
+                "again\n",
+                host.rendererName().c_str(), static_cast<unsigned long long>(frames),
+                services.dialogs().size(), static_cast<unsigned long long>(textures.decodeCount()),
+                static_cast<unsigned long long>(engine::TextureCache::rereadCount()));
     host.director().reset();
     engine::HostServices::install(nullptr);
     return 0;

@@ -86,7 +86,7 @@ void DrawRecording::clear(Color4B color) {
 void DrawRecording::drawTexture(const Texture& texture, const Rect& source, Vec2 topLeft, Vec2 bottomRight,
                                 Color4B modulate, BlendFunc blend, bool linearFilter) {
     // What the software renderer skips draws nothing anywhere.
-    if (texture.image().empty() || modulate.a == 0 || !finite(topLeft) || !finite(bottomRight)) return;
+    if (texture.empty() || modulate.a == 0 || !finite(topLeft) || !finite(bottomRight)) return;
     if (std::abs(bottomRight.x - topLeft.x) < 1e-6f || std::abs(bottomRight.y - topLeft.y) < 1e-6f) return;
     PixelBox shape = pixelsOf(topLeft, bottomRight);
     if (grown(shape, 1).intersect(clipBox()).empty()) return;

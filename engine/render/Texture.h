@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,18 @@ public:
     static std::shared_ptr<Texture> create(Image image, AlphaSpans spans);
     Texture(Image image, AlphaSpans spans);
 
-    int getPixelsWide() const { return image_.width(); }
-    int getPixelsHigh() const { return image_.height(); }
+    int getPixelsWide() const { return dropped_ ? droppedWidth_ : image_.width(); }
+    int getPixelsHigh() const { return dropped_ ? droppedHeight_ : image_.height(); }
     Size getContentSize() const {
-        return {static_cast<float>(image_.width()), static_cast<float>(image_.height())};
+        return {static_cast<float>(getPixelsWide()), static_cast<float>(getPixelsHigh())};
     }
-    const Image& image() const { return image_; }
-    // Call markModified() after changing the pixels.
-    Image& mutableImage() { return image_; }
+    // No pixel at all (zero wide or high); asks nothing of pixels given up.
+    bool empty() const { return getPixelsWide() <= 0 || getPixelsHigh() <= 0; }
+    // Pixels given up (dropPixels) are read again from their source first.
+    const Image& image() const;
+    // Call markModified() after changing the pixels. The pixels have no
+    // source to be read again from any more (they may differ from it).
+    Image& mutableImage();
     void markModified() { ++version_; }
     uint64_t version() const { return version_; }
     // Unique for the life of the program (addresses may be reused).
@@ -71,10 +77,27 @@ public:
     };
     BackendCopy& backendCopy() const { return backend_; }
 
+    // Where the pixels as they are now can be read again (a file picture's
+    // decode); null or nothing (the file changed) when they cannot.
+    using PixelSource = std::function<std::optional<Image>()>;
+    void setPixelSource(PixelSource source);
+    // A renderer that keeps a copy of its own (a GPU texture) lets the
+    // pixels in memory go when they have a source; the spans stay, and
+    // image() reads the pixels again on the thread that draws. True when
+    // given up.
+    bool dropPixels() const;
+    bool hasPixelsInMemory() const { return !dropped_; }
+
 private:
     void analyse() const;
+    void restorePixels() const;
 
-    Image image_;
+    mutable Image image_;
+    mutable PixelSource source_;
+    uint64_t sourceVersion_ = 0;
+    mutable bool dropped_ = false;
+    mutable int droppedWidth_ = 0;
+    mutable int droppedHeight_ = 0;
     std::string path_;
     uint64_t id_;
     uint64_t version_ = 1;

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <fstream>
 
 #include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
@@ -12,9 +12,7 @@
 namespace engine {
 
 namespace {
-size_t bytesOf(const Texture& t) {
-    return static_cast<size_t>(t.getPixelsWide()) * static_cast<size_t>(t.getPixelsHigh()) * 4;
-}
+std::atomic<uint64_t> rereads{0};
 
 // Size and modification time (ns) of a file; false when it cannot be read.
 bool fileStamp(const std::string& path, int64_t& size, int64_t& modified) {
@@ -29,6 +27,14 @@ bool unused(const TexturePtr& texture) {
     return texture.use_count() == 1;
 }
 } // namespace
+
+size_t TextureCache::bytesOf(const Texture& texture) {
+    return static_cast<size_t>(texture.getPixelsWide()) * static_cast<size_t>(texture.getPixelsHigh()) * 4;
+}
+
+uint64_t TextureCache::rereadCount() {
+    return rereads.load();
+}
 
 TextureCache& TextureCache::instance() {
     static TextureCache cache;
@@ -74,6 +80,14 @@ TexturePtr TextureCache::insertDecoded(const std::string& full, Decoded decoded,
                                        int64_t modified) {
     auto texture = Texture::create(std::move(decoded.image), std::move(decoded.spans));
     texture->setPath(full);
+    // Only the file as it was decoded gives these pixels again.
+    texture->setPixelSource([full, size, modified]() -> std::optional<Image> {
+        int64_t sizeNow = 0, modifiedNow = 0;
+        if (!fileStamp(full, sizeNow, modifiedNow) || sizeNow != size || modifiedNow != modified)
+            return std::nullopt;
+        ++rereads;
+        return Image::load(full);
+    });
     Entry& entry = textures_[full];
     entry.texture = texture;
     entry.fileSize = size;
@@ -119,19 +133,13 @@ bool TextureCache::preloadInBackground(const std::string& name) {
         struct Release {
             ~Release() { Image::releaseThreadState(); }
         } release;
-        // The bytes are read here too: the file is named by its full path.
-        std::ifstream in(full, std::ios::binary | std::ios::ate);
-        if (!in) return std::nullopt;
-        const std::streamoff length = in.tellg();
-        if (length <= 0) return std::nullopt;
-        // Read at its size, not grown a byte at a time into twice that.
-        std::vector<uint8_t> bytes(static_cast<size_t>(length));
-        in.seekg(0);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return std::nullopt;
+        // The bytes are read here too: a full path reads no search path.
+        std::optional<std::vector<uint8_t>> bytes = FileUtils::instance().readBytes(full);
+        if (!bytes) return std::nullopt;
         // The spans too, so that the main thread does not scan the picture
         // at its first drawing.
         Decoded decoded;
-        std::optional<Image> image = Image::decode(bytes, nullptr, &decoded.spans);
+        std::optional<Image> image = Image::decode(*bytes, nullptr, &decoded.spans);
         if (!image) return std::nullopt;
         decoded.image = std::move(*image);
         return decoded;
@@ -218,6 +226,10 @@ size_t TextureCache::shownBytes() const {
     return total;
 }
 
+size_t TextureCache::unusedRoom(size_t shown) const {
+    return std::min(byteLimit_, budget_ > shown ? budget_ - shown : 0);
+}
+
 void TextureCache::trim(const Entry* added) {
     size_t total = unusedBytes();
     size_t shown = shownBytes();
@@ -225,7 +237,7 @@ void TextureCache::trim(const Entry* added) {
         total += bytesOf(*added->texture);
         shown -= bytesOf(*added->texture);
     }
-    const size_t limit = std::min(byteLimit_, budget_ > shown ? budget_ - shown : 0);
+    const size_t limit = unusedRoom(shown);
     while (total > limit) {
         auto oldest = textures_.end();
         for (auto it = textures_.begin(); it != textures_.end(); ++it) {

@@ -70,9 +70,19 @@ public:
     size_t budget() const { return budget_; }
     // Bytes of the file pictures that nodes hold now.
     size_t shownBytes() const;
+    // What the pictures nobody shows may take while the shown ones take
+    // `shown` bytes: the byte limit or what they leave of the budget.
+    size_t unusedRoom(size_t shown) const;
+    size_t unusedRoom() const { return unusedRoom(shownBytes()); }
+    // Bytes of a picture's pixels, wherever they are kept (in memory or by
+    // the renderer alone).
+    static size_t bytesOf(const Texture& texture);
     // Decodes of files started so far, here or in the background (for tests
     // and benchmarks).
     uint64_t decodeCount() const { return decodes_; }
+    // File pictures read again after a renderer let their pixels go and
+    // something else asked for them (for tests and benchmarks).
+    static uint64_t rereadCount();
 
 private:
     struct Entry {

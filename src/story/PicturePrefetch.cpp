@@ -292,9 +292,7 @@ void PicturePrefetch::keepNearestLast() {
 
 bool PicturePrefetch::roomForAnother() const {
     const auto& textures = engine::TextureCache::instance();
-    const size_t shown = textures.shownBytes();
-    const size_t room =
-        std::min(textures.byteLimit(), textures.budget() > shown ? textures.budget() - shown : 0);
+    const size_t room = textures.unusedRoom();
     size_t held = 0;
     size_t largest = 0;
     for (size_t i = 0; i < next_; ++i) {
@@ -304,8 +302,7 @@ bool PicturePrefetch::roomForAnother() const {
         const auto texture = textures.getTextureForKey(paths_[i]);
         // Held by the cache and this copy alone: kept only while it fits.
         if (!texture || texture.use_count() > 2) continue;
-        const size_t bytes =
-            static_cast<size_t>(texture->getPixelsWide()) * static_cast<size_t>(texture->getPixelsHigh()) * 4;
+        const size_t bytes = engine::TextureCache::bytesOf(*texture);
         held += bytes;
         largest = std::max(largest, bytes);
     }

@@ -117,6 +117,9 @@ SDL_Texture* SdlRenderer::upload(const Texture& texture) {
     }
     SDL_UpdateTexture(sdl, nullptr, image.data(), image.width() * 4);
     copy.version = texture.version();
+    // The GPU copy is all that draws it from now on: a file picture's pixels
+    // in memory are read again only if something else needs them.
+    if (dropsUploadedPixels_) texture.dropPixels();
     return sdl;
 }
 
@@ -127,7 +130,7 @@ void SdlRenderer::clear(Color4B color) {
 
 void SdlRenderer::drawTexture(const Texture& texture, const Rect& source, Vec2 topLeft, Vec2 bottomRight,
                               Color4B modulate, BlendFunc blend, bool linearFilter) {
-    if (texture.image().empty() || modulate.a == 0) return;
+    if (texture.empty() || modulate.a == 0) return;
     SDL_Texture* sdl = upload(texture);
     if (!sdl) return;
     SDL_SetTextureColorMod(sdl, modulate.r, modulate.g, modulate.b);

@@ -24,6 +24,10 @@ public:
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     bool supportsCustomBlending();
+    // File pictures give up their pixels in memory once uploaded (the
+    // default); they are read again from the file when something else needs
+    // them.
+    void setDropsUploadedPixels(bool drops) { dropsUploadedPixels_ = drops; }
 
     int targetWidth() const override;
     int targetHeight() const override;
@@ -48,6 +52,7 @@ private:
     std::vector<std::weak_ptr<TextureHandle>> uploaded_;
     std::map<std::pair<int, int>, int> blendModes_;
     std::vector<Box> clips_;
+    bool dropsUploadedPixels_ = true;
 };
 
 } // namespace engine

@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
+#include "engine/core/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureCache.h"
+#include "tests/support/PictureFolder.h"
+#include "tests/support/SamePixels.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -22,22 +24,15 @@ namespace {
 class TextureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("velmont-texcache-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "images");
+        folder.emplace("velmont-texcache");
+        dir = folder->path();
         Image image(4, 2, {10, 20, 30, 255});
-        ASSERT_TRUE(image.writePng((dir / "images" / "a.png").string()));
-        std::ofstream(dir / "images" / "broken.png") << "not a picture";
-        saved = FileUtils::instance().searchPaths();
-        FileUtils::instance().setSearchPaths({(dir / "images").string()});
-        TextureCache::instance().removeAllTextures();
+        ASSERT_TRUE(image.writePng((dir / "a.png").string()));
+        std::ofstream(dir / "broken.png") << "not a picture";
     }
-    void TearDown() override {
-        FileUtils::instance().setSearchPaths(saved);
-        TextureCache::instance().removeAllTextures();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { folder.reset(); }
+    std::optional<testsupport::PictureFolder> folder;
     fs::path dir;
-    std::vector<std::string> saved;
 };
 
 TEST_F(TextureCacheTest, LoadsOnceAndKeysByFullPath) {
@@ -47,7 +42,7 @@ TEST_F(TextureCacheTest, LoadsOnceAndKeysByFullPath) {
     EXPECT_EQ(first->image().pixel(1, 1), Color4B(10, 20, 30, 255));
     auto second = TextureCache::instance().addImage("a.png");
     EXPECT_EQ(first, second);
-    std::string key = (dir / "images" / "a.png").string();
+    std::string key = (dir / "a.png").string();
     EXPECT_EQ(first->getPath(), key);
     EXPECT_EQ(TextureCache::instance().getTextureForKey(key), first);
 
@@ -94,9 +89,9 @@ protected:
         TextureCacheTest::TearDown();
     }
     void write(const std::string& name, Color4B color, int side = 64) {
-        ASSERT_TRUE(Image(side, side, color).writePng((dir / "images" / name).string()));
+        ASSERT_TRUE(Image(side, side, color).writePng((dir / name).string()));
     }
-    std::string key(const std::string& name) const { return (dir / "images" / name).string(); }
+    std::string key(const std::string& name) const { return (dir / name).string(); }
 };
 
 TEST_F(PictureCacheTest, ByteLimitHoldsForPicturesNobodyShows) {
@@ -272,7 +267,7 @@ TEST_F(PictureCacheTest, BrokenFileInTheBackgroundIsReportedWhenShown) {
     auto& cache = TextureCache::instance();
     ASSERT_TRUE(cache.preloadInBackground("broken.png"));
     adoptAll(cache);
-    EXPECT_FALSE(cache.getTextureForKey((dir / "images" / "broken.png").string()));
+    EXPECT_FALSE(cache.getTextureForKey((dir / "broken.png").string()));
     EXPECT_FALSE(cache.addImage("broken.png"));
 }
 
@@ -299,6 +294,103 @@ TEST_F(PictureCacheTest, DecodedPicturesArriveWithTheirSpans) {
         EXPECT_EQ(texture->isOpaque(), drawnFirst->isOpaque());
         EXPECT_EQ(texture->isFullyTransparent(), drawnFirst->isFullyTransparent());
         EXPECT_EQ(texture->image().pixel(12, 8), Color4B(200, 100, 50, 128));
+    }
+}
+
+// A renderer with a copy of its own lets a file picture's pixels go; they
+// come back from the file, the same, when something draws in memory.
+TEST_F(PictureCacheTest, DroppedPixelsAreReadAgainTheSame) {
+    Image figure(24, 16);
+    for (int y = 2; y < 14; ++y)
+        for (int x = 3 + y / 2; x < 20; ++x)
+            figure.setPixel(x, y,
+                            {static_cast<uint8_t>(10 * x), static_cast<uint8_t>(12 * y), 50,
+                             static_cast<uint8_t>(x == 12 ? 128 : 255)});
+    ASSERT_TRUE(figure.writePng(key("figure.png")));
+    ASSERT_TRUE(figure.writePng(key("figure2.png")));
+    auto& cache = TextureCache::instance();
+    ASSERT_TRUE(cache.preloadInBackground("figure2.png"));
+    adoptAll(cache);
+    for (const char* name : {"figure.png", "figure2.png"}) {
+        SCOPED_TRACE(name);
+        const auto texture = cache.addImage(name);
+        ASSERT_TRUE(texture);
+        const std::vector<Texture::Span> spans = texture->rowSpans();
+        const size_t shown = cache.shownBytes();
+        const uint64_t rereads = TextureCache::rereadCount();
+        ASSERT_TRUE(texture->dropPixels());
+        EXPECT_FALSE(texture->hasPixelsInMemory());
+        EXPECT_FALSE(texture->dropPixels()) << "gone already";
+        // Size, spans and the cache's count need no pixels.
+        EXPECT_EQ(texture->getPixelsWide(), 24);
+        EXPECT_EQ(texture->getPixelsHigh(), 16);
+        EXPECT_FALSE(texture->empty());
+        EXPECT_EQ(texture->rowSpans(), spans);
+        EXPECT_FALSE(texture->isOpaque());
+        EXPECT_EQ(cache.shownBytes(), shown);
+        EXPECT_EQ(TextureCache::rereadCount(), rereads);
+        testsupport::expectSamePixels(texture->image(), figure, "read again");
+        EXPECT_TRUE(texture->hasPixelsInMemory());
+        EXPECT_EQ(TextureCache::rereadCount(), rereads + 1);
+        EXPECT_EQ(cache.addImage(name), texture) << "still the cached picture";
+    }
+}
+
+// Pixels that may differ from any file stay: a picture made in memory, and
+// a file picture someone changed.
+TEST_F(PictureCacheTest, PixelsWithoutASourceAreNeverDropped) {
+    const auto made = Texture::create(Image(8, 8, {1, 2, 3, 255}));
+    EXPECT_FALSE(made->dropPixels());
+    auto& cache = TextureCache::instance();
+    const auto changed = cache.addImage("p1.png");
+    ASSERT_TRUE(changed);
+    changed->mutableImage().setPixel(0, 0, {9, 9, 9, 255});
+    changed->markModified();
+    EXPECT_FALSE(changed->dropPixels());
+    EXPECT_EQ(changed->image().pixel(0, 0), Color4B(9, 9, 9, 255));
+    const auto reached = cache.addImage("p2.png");
+    ASSERT_TRUE(reached);
+    reached->mutableImage(); // may have been written through
+    EXPECT_FALSE(reached->dropPixels());
+    EXPECT_TRUE(reached->hasPixelsInMemory());
+}
+
+// A content update while the old picture is still shown: the old one is not
+// read from the new file (other pixels, maybe another size); it stays its
+// size, see-through in memory, the error logged, and keeps what it has from
+// now on.
+TEST_F(PictureCacheTest, DroppedPictureWhoseFileChangedIsNotReadFromTheNewFile) {
+    auto& cache = TextureCache::instance();
+    const auto before = cache.addImage("p3.png");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(before->dropPixels());
+    for (const int side : {64, 32}) {
+        SCOPED_TRACE(side);
+        const auto texture = side == 64 ? before : cache.addImage("p4.png");
+        if (side == 32) {
+            ASSERT_TRUE(texture->dropPixels());
+            write("p4.png", Color4B(0, 0, 200, 255), 32);
+        } else {
+            write("p3.png", Color4B(0, 200, 0, 255), 64);
+        }
+        const std::string file = texture->getPath();
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+        std::vector<std::string> errors;
+        setLogHook([&](LogLevel level, std::string_view message) {
+            if (level == LogLevel::Error) errors.emplace_back(message);
+        });
+        const Image& image = texture->image();
+        setLogHook(nullptr);
+        EXPECT_EQ(image.width(), 64);
+        EXPECT_EQ(image.pixel(5, 5), Color4B::TRANSPARENT);
+        EXPECT_TRUE(texture->isFullyTransparent()) << "spans of what it holds now";
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(file), std::string::npos) << errors[0];
+        EXPECT_FALSE(texture->dropPixels()) << "no source any more";
+        const auto updated = cache.addImage(fs::path(file).filename().string());
+        ASSERT_TRUE(updated);
+        EXPECT_NE(updated, texture);
+        EXPECT_EQ(updated->getPixelsWide(), side);
     }
 }
 
