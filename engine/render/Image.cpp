@@ -298,6 +298,7 @@ std::optional<Image> decodePlainPng(const std::vector<uint8_t>& bytes, std::stri
     if (!plain) return std::nullopt;
     if (type == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     Image image(static_cast<int>(width), static_cast<int>(height));
+    image.mapPagesNow(); // the decoder writes every row
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
@@ -335,6 +336,17 @@ void Image::setPixel(int x, int y, Color4B color) {
 
 void Image::fill(Color4B color) {
     std::fill(pixels_.begin(), pixels_.end(), packColor(color));
+}
+
+void Image::mapPagesNow() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const size_t bytes = pixels_.size() * sizeof(uint32_t);
+    if (!detail::zeroedOnAllocation(bytes)) return; // on the heap
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(pixels_.data());
+    if (page == 0 || start % page != 0) return;
+    ::madvise(pixels_.data(), bytes, MADV_POPULATE_WRITE); // an older kernel refuses it: faults as before
+#endif
 }
 
 std::optional<Image> Image::decode(const std::vector<uint8_t>& bytes, std::string* error, AlphaSpans* spans) {

@@ -67,6 +67,11 @@ public:
     Color4B pixel(int x, int y) const;
     void setPixel(int x, int y, Color4B color);
     void fill(Color4B color);
+    // A new picture's pages are mapped at their first write, one fault each
+    // (3 MB: 2-3 ms on a loaded machine); asked for in one call they cost a
+    // third of that. For a picture about to be written whole; pixels on the
+    // heap (small pictures, sanitizer builds) are left as they are.
+    void mapPagesNow();
 
     // PNG or JPEG (other formats are refused). On failure `error` (when
     // given) says why. `spans` (when given) get the alpha spans of the rows,

@@ -7,33 +7,11 @@
 #include "engine/core/Log.h"
 #include "engine/render/PixelOps.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace engine {
 
 namespace {
 uint8_t channel(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
-
-// A new picture's pages are mapped at their first write, one fault each
-// (3 MB: 2-3 ms on a loaded machine, in the frame that draws into it);
-// asked for in one call they cost a third of that. Heap memory (small
-// pictures, sanitizer builds) is left as it is.
-void mapPagesNow(Image& image) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const size_t bytes = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) * 4;
-    if (!detail::zeroedOnAllocation(bytes)) return; // on the heap
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<uintptr_t>(image.data());
-    if (page == 0 || start % page != 0) return;
-    ::madvise(image.data(), bytes, MADV_POPULATE_WRITE); // an older kernel refuses it: faults as before
-#else
-    (void)image;
-#endif
 }
 
 // Premultiplied, like everything drawn into a render texture.
@@ -55,7 +33,7 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
 RenderTexture::RenderTexture(int width, int height)
     : texture_(Texture::create(Image(std::max(1, width), std::max(1, height)))) {
     texture_->setPremultipliedAlpha(true);
-    mapPagesNow(texture_->mutableImage());
+    texture_->mutableImage().mapPagesNow();
     blankVersion_ = texture_->version(); // a new image is transparent
     sprite_ = Sprite::createWithTexture(texture_);
     Size size = texture_->getContentSize();

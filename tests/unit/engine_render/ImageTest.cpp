@@ -214,6 +214,50 @@ TEST(ImageFromSurface, ConvertsAsSdlConvertsEveryFormat) {
     EXPECT_TRUE(imageFromSurface(nullptr).empty());
 }
 
+// A picture the size of a background is decoded into pages mapped before the
+// decoder writes them; decoded again right after, it may take over the pages
+// the first one gave back, which held its pixels. Both read as SDL reads
+// them, with their spans.
+TEST(ImageDecode, LargePicturesReadIntoFreshAndReusedPagesAsSdlReadsThem) {
+    Image::readyDecoders();
+    const PngKind kinds[] = {
+        {"RGBA", PNG_COLOR_TYPE_RGBA, 8, false, false},
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, false, false},
+    };
+    for (const auto& kind : kinds) {
+        const auto bytes = pngOf(kind, 1100, 1000);
+        ASSERT_FALSE(bytes.empty()) << kind.name;
+        const auto reference = decodedBySdl(bytes);
+        ASSERT_TRUE(reference) << kind.name;
+        for (const char* pages : {"fresh pages", "pages given back"}) {
+            std::string error;
+            AlphaSpans spans;
+            const auto image = Image::decode(bytes, &error, &spans);
+            ASSERT_TRUE(image) << kind.name << ", " << pages << ": " << error;
+            expectSamePixels(*image, *reference, std::string(kind.name) + ", " + pages);
+            AlphaSpans found;
+            found.analyse(*image);
+            EXPECT_EQ(spans, found) << kind.name << ", " << pages;
+        }
+    }
+}
+
+// Pages asked for at once change no pixel: a new picture stays transparent,
+// one filled keeps its colour, on the heap or in pages of its own.
+TEST(ImagePixels, PagesMappedAtOnceKeepThePixels) {
+    const int sides[] = {16, 256, 1024};
+    for (const int side : sides) {
+        Image blank(side, side);
+        blank.mapPagesNow();
+        Image filled(side, side, {10, 20, 30, 40});
+        filled.mapPagesNow();
+        for (const int at : {0, side / 2, side - 1}) {
+            EXPECT_EQ(blank.pixel(at, at), Color4B(0, 0, 0, 0)) << side;
+            EXPECT_EQ(filled.pixel(at, side - 1 - at), Color4B(10, 20, 30, 40)) << side;
+        }
+    }
+}
+
 // Large pictures keep their pixels in pages of their own, small ones on the
 // heap: copies and moves of either hold the same pixels, apart.
 TEST(ImagePixels, LargeAndSmallPicturesCopyAndMoveWhole) {
