@@ -106,7 +106,7 @@ renderer, started, wall, user, sys_, maxrss, stats = sys.argv[1:]
 s = json.load(open(stats))
 wall, cpu = float(wall), float(user) + float(sys_)
 first_ms = (s["first_frame_unix_ns"] - int(started)) / 1e6
-print(f"{renderer:9s} cpu {100 * cpu / wall:5.1f} % of a core  peak {int(maxrss) / 1024:6.1f} MB  "
+print(f"{renderer:9s} cpu {100 * cpu / wall:5.2f} % of a core  peak {int(maxrss) / 1024:6.1f} MB  "
       f"first frame {first_ms:6.1f} ms  frames {s['ticked']} ticked, "
       f"{s['presented']} presented, {s['dropped']} dropped  ({wall:.1f} s)")
 EOF
