@@ -162,6 +162,9 @@ public:
     void setInstructionBudget(int budget) { instructionBudget_ = budget; }
     void setTimeBudget(std::chrono::microseconds budget) { timeBudget_ = budget; }
     void setRandomSeed(uint32_t seed) { random_.seed(seed); }
+    // The generator behind the random operator, for a fuzz run that compares
+    // the interpreter's state between frames.
+    const std::mt19937& randomEngine() const { return random_; }
     bool isTyping() const { return msgCtrl.isTyping(); }
     // The text-log entry `counter` (taken modulo the ring size).
     const std::array<std::string, kTextLogColumns>& textLogEntry(int counter) const;

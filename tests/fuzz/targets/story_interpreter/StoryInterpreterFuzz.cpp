@@ -7,6 +7,7 @@
 #include "engine/io/SettingsStore.h"
 #include "src/story/AdvGame.h"
 #include "src/story/VibrateManager.h"
+#include "tests/fuzz/targets/story_interpreter/RepeatWatch.h"
 
 #include <chrono>
 #include <cstddef>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kFrames = 120;
 constexpr int kInstructionsPerFrame = 2000;
 // A script that redraws characters in a loop would otherwise spend seconds
 // per frame under the sanitizers; a looping script shows no more after its
@@ -64,13 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game.setTimeBudget(kTimePerFrame);
     game.setRandomSeed(static_cast<uint32_t>(size));
     game.setPhaseScript();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        if (frame % 3 == 0) game.touched = 1;
-        if (frame % 7 == 0) game.autoPlay = !game.autoPlay;
-        game.choose(frame % 3);
-        game.update(1.0f / 60.0f);
-        if (game.gamePhase == AdvGame::PHASE_END) break;
-    }
+    story_fuzz::playFrames(game);
     // Every input reports its missing pictures once, and ends with the heap
     // it began with (new texts kept would make libFuzzer run it again for
     // its leak check).
