@@ -7,9 +7,12 @@
 
 namespace engine {
 
-ActionManager::Entry* ActionManager::find(const Node* target) const {
-    auto it = byTarget_.find(target);
-    return it == byTarget_.end() ? nullptr : it->second;
+ActionManager::Entry* ActionManager::find(const Node* target) {
+    return target ? target->actionEntry_ : nullptr;
+}
+
+void ActionManager::forget(Entry& entry) {
+    if (entry.target && entry.target->actionEntry_ == &entry) entry.target->actionEntry_ = nullptr;
 }
 
 void ActionManager::addAction(std::shared_ptr<Action> action, Node* target, bool paused) {
@@ -21,7 +24,7 @@ void ActionManager::addAction(std::shared_ptr<Action> action, Node* target, bool
         fresh->keepAlive = target->weak_from_this();
         fresh->paused = paused;
         entry = fresh.get();
-        byTarget_[target] = entry;
+        target->actionEntry_ = entry;
         entries_.push_back(std::move(fresh));
     }
     Action* raw = action.get();
@@ -68,9 +71,8 @@ void ActionManager::removeAllActionsFromTarget(const Node* target) {
     auto list = std::move(entry->actions);
     entry->actions.clear();
     entry->running = 0;
-    // The node may be on its way out; a new node at the same address must
-    // not find this entry.
-    byTarget_.erase(target);
+    // The node may be on its way out.
+    forget(*entry);
     entry->target = nullptr;
     for (auto& a : list)
         if (a) a->stop();
@@ -139,8 +141,7 @@ void ActionManager::compact() {
             e->hasHoles = false;
         }
         if (!e->actions.empty()) continue;
-        auto it = byTarget_.find(e->target);
-        if (it != byTarget_.end() && it->second == e.get()) byTarget_.erase(it);
+        forget(*e);
     }
     std::erase_if(entries_, [](const auto& e) { return e->actions.empty(); });
 }

@@ -175,6 +175,9 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int touchId, Vec2 location
         const auto order = listenerOrder(EventListener::Type::TouchOneByOne);
         for (const auto& base : *order) {
             auto* listener = static_cast<EventListenerTouchOneByOne*>(base.get());
+            // A move or end reaches only the listeners that claimed the touch;
+            // the others are passed over before anything is taken for them.
+            if (phase != TouchPhase::Began && !listener->hasClaimed(touchId)) continue;
             if (!listener->registered_ || !listener->isEnabled()) continue;
             if (listener->node_ && !listener->node_->isRunning()) continue;
             auto keepNode = listener->node_ ? listener->node_->weak_from_this().lock() : nullptr;
@@ -202,7 +205,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int touchId, Vec2 location
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
         for (auto& base : listeners_) {
             if (base->getType() != EventListener::Type::TouchOneByOne) continue;
-            std::erase(static_cast<EventListenerTouchOneByOne*>(base.get())->claimed_, touchId);
+            auto& claimed = static_cast<EventListenerTouchOneByOne*>(base.get())->claimed_;
+            if (!claimed.empty()) std::erase(claimed, touchId);
         }
     }
 }

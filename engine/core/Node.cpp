@@ -33,11 +33,9 @@ Node::~Node() {
         child->setParent(nullptr);
     if (!Director::isAlive()) return;
     Director& director = Director::instance();
-    director.getScheduler().unscheduleAllForOwner(this);
-    // Drops the pause mark it got when it left the stage: the scheduler would
-    // otherwise keep one for every node that ever left, and a node made later
-    // at the same address would start out paused.
-    director.getScheduler().resumeOwner(this);
+    // Drops the pause mark it got when it left the stage too: the scheduler
+    // would otherwise keep one for every node that ever left.
+    director.getScheduler().unscheduleAllForOwner(*this);
     director.getActionManager().removeAllActionsFromTarget(this);
     director.getEventDispatcher().removeEventListenersForTarget(this);
 }
@@ -401,7 +399,7 @@ void Node::cleanup() {
 
 void Node::scheduleUpdate(int priority) {
     Director::instance().getScheduler().scheduleUpdate(
-        this, weak_from_this(), priority, [this](float dt) { update(dt); }, !running_);
+        *this, weak_from_this(), priority, [this](float dt) { update(dt); }, !running_);
 }
 
 void Node::unscheduleUpdate() {
@@ -416,13 +414,13 @@ void Node::schedule(std::function<void(float)> callback, float interval, const s
 
 void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
                     const std::string& key) {
-    Director::instance().getScheduler().schedule(this, weak_from_this(), key, std::move(callback), interval,
+    Director::instance().getScheduler().schedule(*this, weak_from_this(), key, std::move(callback), interval,
                                                  repeat, delay, !running_);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {
     // A delay of 0 still waits for the next frame.
-    Director::instance().getScheduler().schedule(this, weak_from_this(), key, std::move(callback), delay, 0,
+    Director::instance().getScheduler().schedule(*this, weak_from_this(), key, std::move(callback), delay, 0,
                                                  0, !running_);
 }
 
@@ -435,16 +433,16 @@ bool Node::isScheduled(const std::string& key) const {
 }
 
 void Node::unscheduleAllCallbacks() {
-    Director::instance().getScheduler().unscheduleAllForOwner(this);
+    Director::instance().getScheduler().unscheduleAllForOwner(*this);
 }
 
 void Node::pause() {
-    Director::instance().getScheduler().pauseOwner(this);
+    Director::instance().getScheduler().pauseOwner(*this);
     Director::instance().getActionManager().pauseTarget(this);
 }
 
 void Node::resume() {
-    Director::instance().getScheduler().resumeOwner(this);
+    Director::instance().getScheduler().resumeOwner(*this);
     Director::instance().getActionManager().resumeTarget(this);
 }
 

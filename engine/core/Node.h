@@ -15,6 +15,7 @@
 namespace engine {
 
 class Action;
+struct ActionEntry;
 class Renderer;
 class Scene;
 class Touch;
@@ -245,6 +246,8 @@ private:
     // subtrees that have none.
     void forEachListeningInDrawOrder(const std::function<void(Node*)>& visitor);
     friend class EventDispatcher;
+    friend class ActionManager;
+    friend class Scheduler;
     // The dispatcher's scene-graph listeners on this node, one at a time.
     void listenerAttached();
     void listenerDetached();
@@ -280,6 +283,13 @@ private:
     uint32_t subtreeListeners_ = 0;
     // The dispatcher's scratch: this node's place while it ranks listeners.
     mutable size_t dispatchRank_ = 0;
+    // The action manager's record of this node's actions (null: none). Kept
+    // here rather than in a table keyed by node addresses, whose buckets
+    // would follow the heap from one run to the next.
+    mutable ActionEntry* actionEntry_ = nullptr;
+    // This node's place among the scheduler's paused nodes (kNotPaused: none).
+    static constexpr size_t kNotPaused = SIZE_MAX;
+    size_t pausedPlace_ = kNotPaused;
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
     // The kept world transform, and its inverse once asked for.

@@ -2,11 +2,67 @@
 
 #include <algorithm>
 
+#include "engine/core/Node.h"
+
 namespace engine {
+
+template <typename Visit> void Scheduler::forEachEntryOf(const void* owner, const Visit& visit) {
+    for (auto* list : {&updates_, &pendingUpdates_}) {
+        for (auto& e : *list)
+            if (e.owner == owner) visit(e);
+    }
+    for (auto* list : {&timers_, &pendingTimers_}) {
+        for (auto& t : *list)
+            if (t.owner == owner) visit(t);
+    }
+}
 
 bool Scheduler::paused(const void* owner) const {
     auto it = pausedOwners_.find(owner);
     return it != pausedOwners_.end() && it->second;
+}
+
+void Scheduler::scheduleUpdate(Node& owner, std::weak_ptr<void> keepAlive, int priority, Callback callback,
+                               bool startPaused) {
+    if (startPaused) pauseOwner(owner);
+    scheduleUpdate(static_cast<const void*>(&owner), std::move(keepAlive), priority, std::move(callback),
+                   false);
+    if (owner.pausedPlace_ != Node::kNotPaused) markEntries(&owner, true);
+}
+
+void Scheduler::schedule(Node& owner, std::weak_ptr<void> keepAlive, const std::string& key,
+                         Callback callback, float interval, unsigned repeat, float delay, bool startPaused) {
+    if (startPaused) pauseOwner(owner);
+    schedule(static_cast<const void*>(&owner), std::move(keepAlive), key, std::move(callback), interval,
+             repeat, delay, false);
+    if (owner.pausedPlace_ != Node::kNotPaused) markEntries(&owner, true);
+}
+
+void Scheduler::unscheduleAllForOwner(Node& owner) {
+    unscheduleAllForOwner(static_cast<const void*>(&owner));
+    resumeOwner(owner);
+}
+
+void Scheduler::pauseOwner(Node& owner) {
+    if (owner.pausedPlace_ == Node::kNotPaused) {
+        owner.pausedPlace_ = pausedNodes_.size();
+        pausedNodes_.push_back(&owner);
+    }
+    markEntries(&owner, true);
+}
+
+void Scheduler::resumeOwner(Node& owner) {
+    if (owner.pausedPlace_ == Node::kNotPaused) return;
+    Node* last = pausedNodes_.back();
+    pausedNodes_[owner.pausedPlace_] = last;
+    last->pausedPlace_ = owner.pausedPlace_;
+    pausedNodes_.pop_back();
+    owner.pausedPlace_ = Node::kNotPaused;
+    markEntries(&owner, paused(&owner));
+}
+
+void Scheduler::markEntries(const void* owner, bool isPaused) {
+    forEachEntryOf(owner, [isPaused](auto& entry) { entry.paused = isPaused; });
 }
 
 void Scheduler::scheduleUpdate(const void* owner, std::weak_ptr<void> keepAlive, int priority,
@@ -14,6 +70,7 @@ void Scheduler::scheduleUpdate(const void* owner, std::weak_ptr<void> keepAlive,
     unscheduleUpdate(owner);
     if (startPaused) pausedOwners_[owner] = true;
     UpdateEntry entry{owner, std::move(keepAlive), priority, std::move(callback), nextSequence_++};
+    entry.paused = paused(owner);
     if (updating_) {
         pendingUpdates_.push_back(std::move(entry));
         return;
@@ -46,6 +103,7 @@ void Scheduler::schedule(const void* owner, std::weak_ptr<void> keepAlive, const
                 repeat,
                 0,
                 delay > 0};
+    timer.paused = paused(owner);
     if (updating_)
         pendingTimers_.push_back(std::move(timer));
     else
@@ -69,14 +127,7 @@ bool Scheduler::isScheduled(const void* owner, const std::string& key) const {
 }
 
 void Scheduler::unscheduleAllForOwner(const void* owner) {
-    for (auto* list : {&updates_, &pendingUpdates_}) {
-        for (auto& e : *list)
-            if (e.owner == owner) e.removed = true;
-    }
-    for (auto* list : {&timers_, &pendingTimers_}) {
-        for (auto& t : *list)
-            if (t.owner == owner) t.removed = true;
-    }
+    forEachEntryOf(owner, [](auto& entry) { entry.removed = true; });
     pausedOwners_.erase(owner);
     if (!updating_) compact();
 }
@@ -89,17 +140,21 @@ void Scheduler::unscheduleAll() {
     pendingUpdates_.clear();
     pendingTimers_.clear();
     pausedOwners_.clear();
+    for (Node* node : pausedNodes_)
+        node->pausedPlace_ = Node::kNotPaused;
+    pausedNodes_.clear();
     if (!updating_) compact();
 }
 
 void Scheduler::pauseOwner(const void* owner) {
     pausedOwners_[owner] = true;
+    markEntries(owner, true);
 }
 void Scheduler::resumeOwner(const void* owner) {
-    pausedOwners_.erase(owner);
+    if (pausedOwners_.erase(owner) > 0) markEntries(owner, false);
 }
 bool Scheduler::isOwnerPaused(const void* owner) const {
-    return paused(owner);
+    return paused(owner) || std::find(pausedNodes_.begin(), pausedNodes_.end(), owner) != pausedNodes_.end();
 }
 
 void Scheduler::runTimer(Timer& timer, float dt) {
@@ -122,13 +177,13 @@ void Scheduler::runTimer(Timer& timer, float dt) {
 void Scheduler::update(float dt) {
     updating_ = true;
     for (size_t i = 0; i < updates_.size(); ++i) {
-        if (updates_[i].removed || paused(updates_[i].owner)) continue;
+        if (updates_[i].removed || updates_[i].paused) continue;
         auto keep = updates_[i].keepAlive.lock();
         Callback callback = updates_[i].callback;
         callback(dt);
     }
     for (size_t i = 0; i < timers_.size(); ++i) {
-        if (timers_[i].removed || paused(timers_[i].owner)) continue;
+        if (timers_[i].removed || timers_[i].paused) continue;
         // runTimer may append to pendingTimers_, never to timers_, so the
         // reference stays valid.
         runTimer(timers_[i], dt);

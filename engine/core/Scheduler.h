@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Node;
+
 // Per-frame updates and timers, keyed by an owner (usually a node). Time is
 // what the director hands to update(): exactly 1/60 s per frame in the
 // headless host, so timers fire on exact frames. Callbacks may schedule and
@@ -39,6 +41,16 @@ public:
     void resumeOwner(const void* owner);
     bool isOwnerPaused(const void* owner) const;
 
+    // The same for a node owner, whose pause mark is kept on the node (see
+    // pausedNodes_).
+    void scheduleUpdate(Node& owner, std::weak_ptr<void> keepAlive, int priority, Callback callback,
+                        bool paused);
+    void schedule(Node& owner, std::weak_ptr<void> keepAlive, const std::string& key, Callback callback,
+                  float interval, unsigned repeat, float delay, bool paused);
+    void unscheduleAllForOwner(Node& owner);
+    void pauseOwner(Node& owner);
+    void resumeOwner(Node& owner);
+
     void update(float dt);
 
 private:
@@ -49,6 +61,7 @@ private:
         Callback callback;
         uint64_t sequence;
         bool removed = false;
+        bool paused = false; // the owner's pause mark, kept with the entry
     };
     struct Timer {
         const void* owner;
@@ -62,9 +75,14 @@ private:
         unsigned timesExecuted = 0;
         bool waitingForDelay;
         bool removed = false;
+        bool paused = false;
     };
 
     bool paused(const void* owner) const;
+    // Copies the owner's pause mark onto its entries.
+    void markEntries(const void* owner, bool paused);
+    // Every update entry and timer of `owner`, the pending ones too.
+    template <typename Visit> void forEachEntryOf(const void* owner, const Visit& visit);
     void runTimer(Timer& timer, float dt);
     void compact();
 
@@ -72,7 +90,14 @@ private:
     std::vector<UpdateEntry> pendingUpdates_;
     std::vector<Timer> timers_;
     std::vector<Timer> pendingTimers_;
+    // Looked up when an owner is scheduled, paused or resumed, never per
+    // frame: its buckets follow the owners' addresses, so a frame would take
+    // other branches for the same scene from one run to the next.
     std::unordered_map<const void*, bool> pausedOwners_;
+    // Paused node owners, each knowing its place: nodes enter and leave the
+    // stage by the hundred, and a table keyed by their addresses would follow
+    // the heap (other buckets, other branches for the same scene).
+    std::vector<Node*> pausedNodes_;
     uint64_t nextSequence_ = 0;
     bool updating_ = false;
 };

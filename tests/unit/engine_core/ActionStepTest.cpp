@@ -199,3 +199,34 @@ TEST_F(ActionStep, PausedTargetsDoNotStepAndResumeWhereTheyWere) {
     node->resume();
     EXPECT_EQ(frameLog(), (Log{"a", "a stopped"}));
 }
+
+// Each node finds its own actions through any order of stops, removals and
+// new nodes (one may be made where a destroyed one was).
+TEST_F(ActionStep, EachNodeKeepsItsOwnActionsThroughStopsAndNewNodes) {
+    auto& actions = Director::instance().getActionManager();
+    std::vector<std::shared_ptr<Node>> nodes;
+    for (int i = 0; i < 4; ++i) {
+        nodes.push_back(Node::create());
+        scene->addChild(nodes.back());
+        nodes.back()->runAction(Probe::make("n" + std::to_string(i), log));
+    }
+    nodes[0]->runAction(Probe::make("n0 second", log));
+    EXPECT_EQ(frameLog(), (Log{"n0", "n0 second", "n1", "n2", "n3"}));
+    nodes[1]->stopAllActions();
+    nodes[2]->removeFromParent(false); // its action paused, kept
+    nodes[2].reset();                  // and destroyed with the node
+    auto fresh = Node::create();
+    EXPECT_EQ(fresh->getNumberOfRunningActions(), 0u);
+    scene->addChild(fresh);
+    fresh->runAction(Probe::make("fresh", log));
+    EXPECT_EQ(frameLog(), (Log{"n0", "n0 second", "n3", "fresh"}));
+    EXPECT_EQ(nodes[0]->getNumberOfRunningActions(), 2u);
+    EXPECT_EQ(nodes[1]->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(actions.getNumberOfRunningActionsInTarget(nodes[3].get()), 1u);
+    // A node whose actions all ended gets a new entry for its next one.
+    nodes[1]->runAction(Probe::make("n1 again", log, 1));
+    EXPECT_EQ(frameLog(), (Log{"n0", "n0 second", "n3", "fresh", "n1 again", "n1 again stopped"}));
+    EXPECT_EQ(nodes[1]->getNumberOfRunningActions(), 0u);
+    nodes[1]->runAction(Probe::make("n1 third", log));
+    EXPECT_EQ(frameLog(), (Log{"n0", "n0 second", "n3", "fresh", "n1 third"}));
+}

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,76 @@ TEST_F(TouchDispatch, BackKeyReachesKeyboardListenersInPriorityOrder) {
     dispatcher().addEventListenerWithFixedPriority(dialog, -1);
     dispatcher().dispatchKey(KeyCode::Back, false);
     EXPECT_EQ(keys, (std::vector<std::string>{"graph", "dialog"}));
+}
+
+// Moves and ends go to the claimers alone, in the current order, with what
+// happened to them between the phases.
+TEST_F(TouchDispatch, MovesAndEndsReachTheClaimersAsTheyAreNow) {
+    using Phase = EventDispatcher::TouchPhase;
+    using Listener = std::shared_ptr<EventListenerTouchOneByOne>;
+    struct Case {
+        const char* name;
+        // Runs after the touch began, with the listeners top and bottom (the
+        // one between them claims nothing).
+        std::function<void(const Listener& top, const Listener& bottom)> between;
+        std::vector<std::string> expected; // after the began lines
+    };
+    const Case cases[] = {
+        {"unchanged",
+         [](const Listener&, const Listener&) {},
+         {"top:moved", "bottom:moved", "top:ended", "bottom:ended"}},
+        {"a claimer disabled",
+         [](const Listener& top, const Listener&) { top->setEnabled(false); },
+         {"bottom:moved", "bottom:ended"}},
+        {"a claimer removed",
+         [this](const Listener& top, const Listener&) { dispatcher().removeEventListener(top); },
+         {"bottom:moved", "bottom:ended"}},
+        {"a claimer removed and added again",
+         [this](const Listener& top, const Listener&) {
+             dispatcher().removeEventListener(top);
+             dispatcher().addEventListenerWithFixedPriority(top, 1);
+         },
+         {"bottom:moved", "top:moved", "bottom:ended", "top:ended"}},
+        {"the top claimer stops the move",
+         [this](const Listener& top, const Listener&) {
+             top->onTouchMoved = [this](Touch*, Event* e) {
+                 log.push_back("top:moved");
+                 e->stopPropagation();
+             };
+         },
+         {"top:moved", "top:ended", "bottom:ended"}},
+        {"the bottom claimer swallows now",
+         [](const Listener&, const Listener& bottom) { bottom->setSwallowTouches(true); },
+         {"top:moved", "bottom:moved", "top:ended", "bottom:ended"}},
+        {"the top claimer swallows now",
+         [](const Listener& top, const Listener&) { top->setSwallowTouches(true); },
+         {"top:moved", "top:ended"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director::instance().reset();
+        scene = Scene::create();
+        Director::instance().runWithScene(scene);
+        step();
+        log.clear();
+        auto top = listener("top", true);
+        auto middle = listener("middle", false);
+        auto bottom = listener("bottom", true);
+        dispatcher().addEventListenerWithSceneGraphPriority(top, child(3).get());
+        dispatcher().addEventListenerWithSceneGraphPriority(middle, child(2).get());
+        dispatcher().addEventListenerWithSceneGraphPriority(bottom, child(1).get());
+        dispatcher().dispatchTouch(Phase::Began, 4, {10, 10});
+        EXPECT_EQ(log, (std::vector<std::string>{"top:began", "middle:began", "bottom:began"}));
+        log.clear();
+        c.between(top, bottom);
+        dispatcher().dispatchTouch(Phase::Moved, 4, {12, 10});
+        dispatcher().dispatchTouch(Phase::Ended, 4, {12, 10});
+        EXPECT_EQ(log, c.expected);
+        // The touch is over for every listener: a move of the same id reaches nobody.
+        log.clear();
+        dispatcher().dispatchTouch(Phase::Moved, 4, {14, 10});
+        EXPECT_TRUE(log.empty());
+    }
 }
 
 } // namespace

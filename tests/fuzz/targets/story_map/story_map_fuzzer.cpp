@@ -8,11 +8,15 @@
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/core/PendingWork.h"
+#include "engine/core/TaskQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/net/HttpClient.h"
 #include "src/data/GlobalData.h"
 #include "src/net/Config.h"
 #include "src/net/NetAPI.h"
+#include "src/net/NetConnection.h"
 #include "src/platform/PlatformUtil.h"
 #include "src/scenes/AppUtil.h"
 #include "src/scenes/StoryMapRules.h"
@@ -30,6 +34,12 @@
 #include <unistd.h>
 
 namespace {
+
+#if defined(__clang__)
+#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define NO_COVERAGE
+#endif
 
 constexpr const char* kRoot = R"({"version":1,"root":{"kind":"node","size":[750,1334],"children":[
  {"kind":"imageView","name":"header","size":[750,100],"position":[375,1284]},
@@ -96,15 +106,39 @@ std::string_view fixedLayout(int kind) {
 // every effect the buttons play: an input leaves a fresh one behind, so that
 // it frees what it played itself (an input that ends with more memory than
 // it began with is run twice, and the whole heap is scanned for leaks).
+//
+// The map reports the events it shows and waits, busy, for the reply; the
+// refused connection's reply came back after however many frames the worker
+// thread took, so the same bytes took other paths. The game's requests go to
+// a client of the target's own, and every reply of the requests sent during a
+// frame is handed over before the next one, as from a server that answers at
+// once.
 struct Fixture {
     std::string folder;
     int replacedKind = -1; // the kind whose files hold an input's bytes
     engine::RecordingAudioEngine* audio = nullptr;
+    engine::TaskQueue* replies = nullptr;
+    engine::HttpClient* client = nullptr;
 
     void freshAudio() {
         auto made = std::make_unique<engine::RecordingAudioEngine>();
         audio = made.get();
         engine::AudioEngine::setInstance(std::move(made));
+    }
+
+    // How often the wait looks depends on the worker's timing: it is kept
+    // out of the coverage, which would otherwise differ for the same bytes.
+    NO_COVERAGE void deliverReplies() const {
+        const size_t sent = client->pending();
+        // The worker lets go of a request's work token once its reply is queued.
+        for (int waited = 0; replies->pending() < sent || engine::PendingWork::count() > 0; ++waited) {
+            if (waited == 100000) { // 10 s
+                std::fputs("story_map: no reply from 127.0.0.1:9 within 10 s\n", stderr);
+                std::abort();
+            }
+            ::usleep(100);
+        }
+        replies->drain();
     }
 };
 
@@ -128,10 +162,16 @@ Fixture& setUpOnce() {
         std::string error;
         Config::setAppUrl("http://127.0.0.1:9/application", error);
         NetAPI::setNetAPIErrorCallback([](int) {});
+        // Made once and never destroyed: the worker thread outlives every input.
+        auto* replies = new engine::TaskQueue();
+        auto* client = new engine::HttpClient(*replies);
+        NetConnection::setHttpClient(client);
         AppUtil::setChangeSceneHook([](int, int) { return false; });
         const auto folder = std::filesystem::path(PlatformUtil::getCachePath()) / "c001/images/map";
         std::filesystem::create_directories(folder);
         Fixture made{folder.string()};
+        made.replies = replies;
+        made.client = client;
         for (int kind = 0; kind < 3; ++kind)
             writeKind(made.folder, kind, fixedLayout(kind));
         made.freshAudio();
@@ -174,6 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        {375, 500}, {70, 1284},  {375, 667}};
         for (int frame = 0; frame < 140; ++frame) {
             director.tick(1.0f / 60);
+            fixture.deliverReplies();
+            // The map asked for the next scene: a player can reach nothing
+            // more of it, and the frames and taps left would only repeat
+            // what the input already ran.
+            if (map->getState() == StoryMapBase::STATE_LEFT) break;
             if (frame < 60) continue;
             const engine::Vec2 at = points[static_cast<size_t>(frame) % std::size(points)];
             events.dispatchTouch(engine::EventDispatcher::TouchPhase::Began, 1, at);
@@ -184,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         map->backToMyPage();
         director.tick(1.0f / 60);
+        fixture.deliverReplies();
     }
     director.reset();
     // Missing pictures are reported once per input, as in the interpreter target.
