@@ -178,6 +178,31 @@ void BM_LabelFirstShowOfACharacter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// New texts of characters shown before, in three styles (an outlined
+// message cell, a name plate, a button title), the run cache emptied each
+// time: what a choice, a name or a title costs when its text is new.
+void BM_LabelKnownCharactersInThreeStyles(benchmark::State& state) {
+    auto& s = story();
+    (void)s; // the director and fonts are set up
+    const std::vector<std::string> texts = {"今日はいい天気", "どうする？", "名前を入力", "一緒に帰ろう",
+                                            "また明日ね",     "ありがとう", "さよなら",   "こんにちは"};
+    const TTFConfig styles[] = {TTFConfig("FOT-SeuratProN-L.ttf", 30, 3),
+                                TTFConfig("FOT-SeuratProN-L.ttf", 34), TTFConfig("FOT-SeuratProN-L.ttf", 26)};
+    std::vector<std::shared_ptr<Label>> labels;
+    for (const auto& style : styles)
+        labels.push_back(Label::createWithTTF(style, texts[0]));
+    size_t i = 0;
+    for (auto _ : state) {
+        GlyphCache::instance().clear();
+        const std::string& text = texts[++i % texts.size()];
+        for (auto& label : labels) {
+            label->setString(text);
+            benchmark::DoNotOptimize(label->getContentSize());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(labels.size()));
+}
+
 // A background picture narrower than the screen, scaled up to fill it. While
 // it stands still the resampled picture is kept and copied; while it pans
 // (by a fraction of a pixel each frame) it is resampled every frame.
@@ -212,6 +237,7 @@ BENCHMARK(BM_StoryFrameUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaledFullScreenPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaledFullScreenPictureMoving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelFirstShowOfACharacter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelKnownCharactersInThreeStyles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoryFrameRender)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoryFrameUpdateAndRender)->Unit(benchmark::kMicrosecond);
 
