@@ -33,10 +33,9 @@ void ActionManager::addAction(std::shared_ptr<Action> action, Node* target, bool
     raw->startWithTarget(target);
 }
 
-// It changes an entry the manager owns.
-// NOLINTNEXTLINE(readability-make-member-function-const)
 void ActionManager::take(Entry& entry, std::vector<std::shared_ptr<Action>>::iterator slot) {
     auto keep = std::move(*slot);
+    needsCompact_ = true;
     if (updating_ > 0) {
         entry.hasHoles = true;
     } else {
@@ -71,6 +70,7 @@ void ActionManager::removeAllActionsFromTarget(const Node* target) {
     auto list = std::move(entry->actions);
     entry->actions.clear();
     entry->running = 0;
+    needsCompact_ = true;
     // The node may be on its way out.
     forget(*entry);
     entry->target = nullptr;
@@ -135,6 +135,8 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::compact() {
+    if (!needsCompact_) return;
+    needsCompact_ = false;
     for (auto& e : entries_) {
         if (e->hasHoles) {
             std::erase(e->actions, nullptr);

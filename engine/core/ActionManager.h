@@ -53,6 +53,8 @@ private:
 
     std::vector<std::unique_ptr<Entry>> entries_;
     int updating_ = 0; // nesting depth of update()
+    // An action was taken off since the last compaction (a hole or an empty entry).
+    bool needsCompact_ = false;
 };
 
 } // namespace engine

@@ -20,6 +20,42 @@ uint64_t nextArrival() {
 Color3B multiply(Color3B a, Color3B b) {
     return {mul255(a.r, b.r), mul255(a.g, b.g), mul255(a.b, b.b)};
 }
+
+// The children the life-cycle calls walk, one range per call on a stack
+// shared by all of them: a callback may change the list being walked, and a
+// copy of it per call would allocate for every node that has children.
+// Never destroyed, so that clean-up during the program's exit still has it.
+// The scene graph's life cycle runs on the main thread only.
+std::vector<std::shared_ptr<Node>>& walkedChildren() {
+    static auto* stack = new std::vector<std::shared_ptr<Node>>();
+    return *stack;
+}
+
+// Calls `visit` for each of `children` as they are now, each kept alive
+// for its call.
+template <typename Visit>
+void forEachChildAsNow(const std::vector<std::shared_ptr<Node>>& children, const Visit& visit) {
+    if (children.empty()) return;
+    auto& stack = walkedChildren();
+    const size_t begin = stack.size();
+    stack.insert(stack.end(), children.begin(), children.end());
+    const size_t end = stack.size();
+    struct Release {
+        std::vector<std::shared_ptr<Node>>& stack;
+        size_t begin;
+        // One at a time, off the stack before it goes: a child destroyed here
+        // may walk children of its own.
+        ~Release() {
+            while (stack.size() > begin) {
+                auto last = std::move(stack.back());
+                stack.pop_back();
+            }
+        }
+    } release{stack, begin};
+    // By index: the calls may push onto the stack and move it.
+    for (size_t i = begin; i < end; ++i)
+        visit(*stack[i]);
+}
 } // namespace
 
 std::shared_ptr<Node> Node::create() {
@@ -36,8 +72,9 @@ Node::~Node() {
     // Drops the pause mark it got when it left the stage too: the scheduler
     // would otherwise keep one for every node that ever left.
     director.getScheduler().unscheduleAllForOwner(*this);
-    director.getActionManager().removeAllActionsFromTarget(this);
-    director.getEventDispatcher().removeEventListenersForTarget(this);
+    // The managers find a node's actions and listeners through these.
+    if (actionEntry_) director.getActionManager().removeAllActionsFromTarget(this);
+    if (ownListeners_ > 0) director.getEventDispatcher().removeEventListenersForTarget(this);
 }
 
 void Node::setContentSize(const Size& size) {
@@ -104,7 +141,8 @@ void Node::addChild(std::shared_ptr<Node> child, int localZOrder) {
         logError("addChild: a node cannot be its own child");
         return;
     }
-    for (const Node* n = parent_; n; n = n->parent_) {
+    // Only a node with children can be an ancestor (most children added are leaves).
+    for (const Node* n = child->children_.empty() ? nullptr : parent_; n; n = n->parent_) {
         if (n == child.get()) {
             logError("addChild: the child is an ancestor of the parent");
             return;
@@ -362,39 +400,30 @@ void Node::onEnter() {
     running_ = true;
     if (ownListeners_ > 0) graphChanged();
     resume();
-    auto children = children_;
-    for (auto& c : children)
-        c->onEnter();
+    forEachChildAsNow(children_, [](Node& c) { c.onEnter(); });
 }
 
 void Node::onEnterTransitionDidFinish() {
-    auto children = children_;
-    for (auto& c : children)
-        c->onEnterTransitionDidFinish();
+    forEachChildAsNow(children_, [](Node& c) { c.onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-    auto children = children_;
-    for (auto& c : children)
-        c->onExitTransitionDidStart();
+    forEachChildAsNow(children_, [](Node& c) { c.onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
     running_ = false;
     if (ownListeners_ > 0) graphChanged();
     pause();
-    auto children = children_;
-    for (auto& c : children)
-        c->onExit();
+    forEachChildAsNow(children_, [](Node& c) { c.onExit(); });
 }
 
 void Node::cleanup() {
-    stopAllActions();
+    if (actionEntry_) stopAllActions();
     unscheduleAllCallbacks();
-    if (Director::isAlive()) Director::instance().getEventDispatcher().removeEventListenersForTarget(this);
-    auto children = children_;
-    for (auto& c : children)
-        c->cleanup();
+    if (ownListeners_ > 0 && Director::isAlive())
+        Director::instance().getEventDispatcher().removeEventListenersForTarget(this);
+    forEachChildAsNow(children_, [](Node& c) { c.cleanup(); });
 }
 
 void Node::scheduleUpdate(int priority) {
@@ -437,13 +466,15 @@ void Node::unscheduleAllCallbacks() {
 }
 
 void Node::pause() {
-    Director::instance().getScheduler().pauseOwner(*this);
-    Director::instance().getActionManager().pauseTarget(this);
+    Director& director = Director::instance();
+    director.getScheduler().pauseOwner(*this);
+    if (actionEntry_) director.getActionManager().pauseTarget(this);
 }
 
 void Node::resume() {
-    Director::instance().getScheduler().resumeOwner(*this);
-    Director::instance().getActionManager().resumeTarget(this);
+    Director& director = Director::instance();
+    director.getScheduler().resumeOwner(*this);
+    if (actionEntry_) director.getActionManager().resumeTarget(this);
 }
 
 Action* Node::runAction(std::shared_ptr<Action> action) {

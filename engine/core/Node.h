@@ -290,6 +290,11 @@ private:
     // This node's place among the scheduler's paused nodes (kNotPaused: none).
     static constexpr size_t kNotPaused = SIZE_MAX;
     size_t pausedPlace_ = kNotPaused;
+    // Set when the node schedules an update or a timer, cleared when its
+    // clean-up unschedules them all: a node without any (most labels and
+    // sprites) is paused, resumed and cleaned up without the scheduler
+    // looking through its entries.
+    bool hasSchedulerEntries_ = false;
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
     // The kept world transform, and its inverse once asked for.

@@ -22,24 +22,35 @@ bool Scheduler::paused(const void* owner) const {
     return it != pausedOwners_.end() && it->second;
 }
 
+bool Scheduler::mayHaveEntries(const Node& owner) const {
+    return owner.hasSchedulerEntries_ || plainEntries_ > 0;
+}
+
 void Scheduler::scheduleUpdate(Node& owner, std::weak_ptr<void> keepAlive, int priority, Callback callback,
                                bool startPaused) {
+    owner.hasSchedulerEntries_ = true;
     if (startPaused) pauseOwner(owner);
-    scheduleUpdate(static_cast<const void*>(&owner), std::move(keepAlive), priority, std::move(callback),
-                   false);
+    addUpdate(&owner, std::move(keepAlive), priority, std::move(callback), false, false);
     if (owner.pausedPlace_ != Node::kNotPaused) markEntries(&owner, true);
 }
 
 void Scheduler::schedule(Node& owner, std::weak_ptr<void> keepAlive, const std::string& key,
                          Callback callback, float interval, unsigned repeat, float delay, bool startPaused) {
+    owner.hasSchedulerEntries_ = true;
     if (startPaused) pauseOwner(owner);
-    schedule(static_cast<const void*>(&owner), std::move(keepAlive), key, std::move(callback), interval,
-             repeat, delay, false);
+    addTimer(&owner, std::move(keepAlive), key, std::move(callback), interval, repeat, delay, false, false);
     if (owner.pausedPlace_ != Node::kNotPaused) markEntries(&owner, true);
 }
 
 void Scheduler::unscheduleAllForOwner(Node& owner) {
-    unscheduleAllForOwner(static_cast<const void*>(&owner));
+    if (mayHaveEntries(owner)) {
+        unscheduleAllForOwner(static_cast<const void*>(&owner));
+    } else if (!pausedOwners_.empty()) {
+        pausedOwners_.erase(&owner);
+    }
+    // Removed entries still listed until the end of a frame are passed over,
+    // paused or not.
+    owner.hasSchedulerEntries_ = false;
     resumeOwner(owner);
 }
 
@@ -48,7 +59,7 @@ void Scheduler::pauseOwner(Node& owner) {
         owner.pausedPlace_ = pausedNodes_.size();
         pausedNodes_.push_back(&owner);
     }
-    markEntries(&owner, true);
+    if (mayHaveEntries(owner)) markEntries(&owner, true);
 }
 
 void Scheduler::resumeOwner(Node& owner) {
@@ -58,7 +69,7 @@ void Scheduler::resumeOwner(Node& owner) {
     last->pausedPlace_ = owner.pausedPlace_;
     pausedNodes_.pop_back();
     owner.pausedPlace_ = Node::kNotPaused;
-    markEntries(&owner, paused(&owner));
+    if (mayHaveEntries(owner)) markEntries(&owner, paused(&owner));
 }
 
 void Scheduler::markEntries(const void* owner, bool isPaused) {
@@ -67,12 +78,20 @@ void Scheduler::markEntries(const void* owner, bool isPaused) {
 
 void Scheduler::scheduleUpdate(const void* owner, std::weak_ptr<void> keepAlive, int priority,
                                Callback callback, bool startPaused) {
+    addUpdate(owner, std::move(keepAlive), priority, std::move(callback), startPaused, true);
+}
+
+void Scheduler::addUpdate(const void* owner, std::weak_ptr<void> keepAlive, int priority, Callback callback,
+                          bool startPaused, bool plain) {
     unscheduleUpdate(owner);
     if (startPaused) pausedOwners_[owner] = true;
     UpdateEntry entry{owner, std::move(keepAlive), priority, std::move(callback), nextSequence_++};
     entry.paused = paused(owner);
+    entry.plain = plain;
+    if (plain) ++plainEntries_;
     if (updating_) {
         pendingUpdates_.push_back(std::move(entry));
+        needsCompact_ = true;
         return;
     }
     auto pos = std::upper_bound(updates_.begin(), updates_.end(), entry, [](const auto& a, const auto& b) {
@@ -84,13 +103,20 @@ void Scheduler::scheduleUpdate(const void* owner, std::weak_ptr<void> keepAlive,
 void Scheduler::unscheduleUpdate(const void* owner) {
     for (auto* list : {&updates_, &pendingUpdates_}) {
         for (auto& e : *list)
-            if (e.owner == owner) e.removed = true;
+            if (e.owner == owner) e.removed = needsCompact_ = true;
     }
     if (!updating_) compact();
 }
 
 void Scheduler::schedule(const void* owner, std::weak_ptr<void> keepAlive, const std::string& key,
                          Callback callback, float interval, unsigned repeat, float delay, bool startPaused) {
+    addTimer(owner, std::move(keepAlive), key, std::move(callback), interval, repeat, delay, startPaused,
+             true);
+}
+
+void Scheduler::addTimer(const void* owner, std::weak_ptr<void> keepAlive, const std::string& key,
+                         Callback callback, float interval, unsigned repeat, float delay, bool startPaused,
+                         bool plain) {
     unschedule(owner, key);
     if (startPaused) pausedOwners_[owner] = true;
     Timer timer{owner,
@@ -104,16 +130,20 @@ void Scheduler::schedule(const void* owner, std::weak_ptr<void> keepAlive, const
                 0,
                 delay > 0};
     timer.paused = paused(owner);
-    if (updating_)
+    timer.plain = plain;
+    if (plain) ++plainEntries_;
+    if (updating_) {
         pendingTimers_.push_back(std::move(timer));
-    else
+        needsCompact_ = true;
+    } else {
         timers_.push_back(std::move(timer));
+    }
 }
 
 void Scheduler::unschedule(const void* owner, const std::string& key) {
     for (auto* list : {&timers_, &pendingTimers_}) {
         for (auto& t : *list)
-            if (t.owner == owner && t.key == key) t.removed = true;
+            if (t.owner == owner && t.key == key) t.removed = needsCompact_ = true;
     }
     if (!updating_) compact();
 }
@@ -127,7 +157,7 @@ bool Scheduler::isScheduled(const void* owner, const std::string& key) const {
 }
 
 void Scheduler::unscheduleAllForOwner(const void* owner) {
-    forEachEntryOf(owner, [](auto& entry) { entry.removed = true; });
+    forEachEntryOf(owner, [this](auto& entry) { entry.removed = needsCompact_ = true; });
     pausedOwners_.erase(owner);
     if (!updating_) compact();
 }
@@ -139,6 +169,7 @@ void Scheduler::unscheduleAll() {
         t.removed = true;
     pendingUpdates_.clear();
     pendingTimers_.clear();
+    needsCompact_ = true;
     pausedOwners_.clear();
     for (Node* node : pausedNodes_)
         node->pausedPlace_ = Node::kNotPaused;
@@ -167,7 +198,7 @@ void Scheduler::runTimer(Timer& timer, float dt) {
     timer.waitingForDelay = false;
     ++timer.timesExecuted;
     bool last = timer.repeat != kRepeatForever && timer.timesExecuted > timer.repeat;
-    if (last) timer.removed = true;
+    if (last) timer.removed = needsCompact_ = true;
     // The callback may destroy the owner's other entries; keep a copy of it.
     auto keep = timer.keepAlive.lock();
     Callback callback = timer.callback;
@@ -193,6 +224,8 @@ void Scheduler::update(float dt) {
 }
 
 void Scheduler::compact() {
+    if (!needsCompact_) return;
+    needsCompact_ = false;
     std::erase_if(updates_, [](const UpdateEntry& e) { return e.removed; });
     std::erase_if(timers_, [](const Timer& t) { return t.removed; });
     auto updates = std::move(pendingUpdates_);
@@ -207,6 +240,9 @@ void Scheduler::compact() {
     for (auto& t : pendingTimers_)
         if (!t.removed) timers_.push_back(std::move(t));
     pendingTimers_.clear();
+    plainEntries_ = static_cast<size_t>(
+        std::count_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return e.plain; }) +
+        std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.plain; }));
 }
 
 } // namespace engine

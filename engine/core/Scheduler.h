@@ -42,7 +42,9 @@ public:
     bool isOwnerPaused(const void* owner) const;
 
     // The same for a node owner, whose pause mark is kept on the node (see
-    // pausedNodes_).
+    // pausedNodes_). The node is also marked as having entries here, so that
+    // pausing, resuming and cleaning up a node that never scheduled anything
+    // does not look through every entry.
     void scheduleUpdate(Node& owner, std::weak_ptr<void> keepAlive, int priority, Callback callback,
                         bool paused);
     void schedule(Node& owner, std::weak_ptr<void> keepAlive, const std::string& key, Callback callback,
@@ -62,6 +64,7 @@ private:
         uint64_t sequence;
         bool removed = false;
         bool paused = false; // the owner's pause mark, kept with the entry
+        bool plain = false;  // made through the owner-pointer calls, not a node's
     };
     struct Timer {
         const void* owner;
@@ -76,9 +79,17 @@ private:
         bool waitingForDelay;
         bool removed = false;
         bool paused = false;
+        bool plain = false;
     };
 
     bool paused(const void* owner) const;
+    void addUpdate(const void* owner, std::weak_ptr<void> keepAlive, int priority, Callback callback,
+                   bool paused, bool plain);
+    void addTimer(const void* owner, std::weak_ptr<void> keepAlive, const std::string& key, Callback callback,
+                  float interval, unsigned repeat, float delay, bool paused, bool plain);
+    // Whether any entry may belong to `owner`: one it scheduled as a node, or
+    // any made through the owner-pointer calls (which may name a node too).
+    bool mayHaveEntries(const Node& owner) const;
     // Copies the owner's pause mark onto its entries.
     void markEntries(const void* owner, bool paused);
     // Every update entry and timer of `owner`, the pending ones too.
@@ -98,6 +109,11 @@ private:
     // stage by the hundred, and a table keyed by their addresses would follow
     // the heap (other buckets, other branches for the same scene).
     std::vector<Node*> pausedNodes_;
+    // Entries made through the owner-pointer calls, removed ones included
+    // until they are taken off the lists (so never fewer than there are).
+    size_t plainEntries_ = 0;
+    // Something to take off the lists or to move in from the pending ones.
+    bool needsCompact_ = false;
     uint64_t nextSequence_ = 0;
     bool updating_ = false;
 };
