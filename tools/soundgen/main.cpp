@@ -1,6 +1,6 @@
 // velmont-soundgen WAVE TEMPO NOTES OUT.wav
 //
-// Writes a mono 22050 Hz 16-bit WAV file of a tune: NOTES is a list of
+// Writes a mono 44100 Hz 16-bit WAV file of a tune: NOTES is a list of
 // note names separated by spaces ("C4", "F#5", "Bb3", "-" for a rest), each
 // an eighth note at TEMPO beats per minute; "C4*3" holds a note for three
 // eighths. WAVE is sine, square, triangle or noise. Each note has a short
@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int kRate = 22050;
+// The mixer plays at 44.1 kHz: content at its rate is not resampled while it plays.
+constexpr int kRate = 44100;
 
 // A whole decimal number in min..max, or -1.
 int parseCount(const char* text, int min, int max) {
