@@ -7,7 +7,7 @@ namespace engine::curl_library {
 namespace {
 
 // The name the loader gives the library the program was built against.
-constexpr const char* kLibrary = "libcurl.so.4";
+const char* libraryFile = "libcurl.so.4";
 
 struct Loaded {
     Functions functions{};
@@ -17,17 +17,17 @@ struct Loaded {
 
 template <typename Function> bool resolve(void* handle, const char* name, Function& out, std::string& why) {
     out = reinterpret_cast<Function>(dlsym(handle, name));
-    if (!out && why.empty()) why = std::string(kLibrary) + " has no " + name;
+    if (!out && why.empty()) why = std::string(libraryFile) + " has no " + name;
     return out != nullptr;
 }
 
 Loaded load() {
     Loaded loaded;
     // Kept open for the rest of the program: transfers may run until its end.
-    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(libraryFile, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* error = dlerror();
-        loaded.why = std::string("cannot open ") + kLibrary + ": " + (error ? error : "unknown error");
+        loaded.why = std::string("cannot open ") + libraryFile + ": " + (error ? error : "unknown error");
         return loaded;
     }
     Functions& f = loaded.functions;
@@ -53,7 +53,7 @@ Loaded load() {
     ok = resolve(handle, "curl_share_cleanup", f.share_cleanup, why) && ok;
     if (!ok) return loaded;
     if (const CURLcode code = f.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-        loaded.why = std::string("cannot set up ") + kLibrary + ": " + f.easy_strerror(code);
+        loaded.why = std::string("cannot set up ") + libraryFile + ": " + f.easy_strerror(code);
         return loaded;
     }
     loaded.ok = true;
@@ -75,6 +75,10 @@ const Functions* open(std::string* why) {
 
 const Functions& get() {
     return loadedOnce().functions;
+}
+
+void setLibraryFile(const char* file) {
+    libraryFile = file;
 }
 
 } // namespace engine::curl_library

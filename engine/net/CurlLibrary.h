@@ -40,4 +40,8 @@ const Functions* open(std::string* why = nullptr);
 // The opened library; only after open() succeeded.
 const Functions& get();
 
+// The file open() loads, for a test of a machine without libcurl; only
+// before the first open().
+void setLibraryFile(const char* file);
+
 } // namespace engine::curl_library

@@ -218,6 +218,9 @@ HttpClient::RequestId HttpClient::enqueue(HttpRequest request, Callback callback
 void HttpClient::cancel(RequestId id) {
     std::lock_guard lock(shared_->mutex);
     if (shared_->live.erase(id) == 0) return;
+    // Without a worker (libcurl did not open) nobody takes the list; the
+    // queued failure finds the request gone.
+    if (!shared_->multi) return;
     shared_->cancelled.push_back(id);
     shared_->wakeLocked();
 }

@@ -499,7 +499,10 @@ void SdlHost::writeFrameStats() const {
 
 } // namespace engine
 
+// SDL's window-manager header includes Xlib's wherever SDL has its X11 driver.
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMONT_HAVE_XLIB)
 #include <SDL_syswm.h>
+#endif
 
 namespace engine {
 namespace {

@@ -1,6 +1,7 @@
 // libcurl is opened at the first request, not when the program starts or
 // when the client is made: a program that never asks for anything over the
 // network does not load it.
+#include "engine/net/CurlLibrary.h"
 #include "engine/net/HttpClient.h"
 
 #include "LocalServer.h"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -49,6 +51,44 @@ enum Check { kLoadedAtStart = 10, kLoadedByTheClient, kNoReply, kWrongReply, kNo
 TEST(CurlLibrary, OpenedByTheFirstRequestNotByTheProgramOrTheClient) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(requestInAFreshProcess(), ::testing::ExitedWithCode(0), "");
+}
+
+enum MissingCheck {
+    kNoFailure = 20,
+    kFailureNamesNoLibrary,
+    kCancelledAnswered,
+    kStillPending,
+    kLoadedAfterAll
+};
+
+// A machine without libcurl: every request is answered as one that could
+// not start, naming the library, and a cancelled one is not answered.
+[[noreturn]] void requestsWithoutTheLibrary() {
+    const std::string missing = "libvelmont-no-such-curl.so.4";
+    engine::curl_library::setLibraryFile(missing.c_str());
+    engine::HttpClient client;
+    engine::HttpRequest request;
+    request.url = "http://127.0.0.1:9/hello";
+    std::optional<engine::HttpResponse> reply;
+    bool cancelledAnswered = false;
+    client.send(request, [&](const engine::HttpResponse& r) { reply = r; });
+    const auto cancelled =
+        client.send(request, [&](const engine::HttpResponse&) { cancelledAnswered = true; });
+    client.cancel(cancelled);
+    if (!nettest::drainUntil([&] { return reply.has_value(); })) std::_Exit(kNoReply);
+    if (reply->succeeded() || reply->failure != engine::HttpResponse::Failure::Other) std::_Exit(kNoFailure);
+    if (reply->error.find(missing) == std::string::npos) std::_Exit(kFailureNamesNoLibrary);
+    engine::TaskQueue::main().drain();
+    if (cancelledAnswered) std::_Exit(kCancelledAnswered);
+    if (client.pending() != 0) std::_Exit(kStillPending);
+    if (curlLoaded()) std::_Exit(kLoadedAfterAll);
+    client.shutdown();
+    std::_Exit(0);
+}
+
+TEST(CurlLibrary, WithoutTheLibraryEveryRequestFailsNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(requestsWithoutTheLibrary(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
