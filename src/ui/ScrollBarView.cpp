@@ -23,10 +23,11 @@ constexpr int kPictureHeight = 20;
 engine::TexturePtr barTexture(const char* fileName) {
     engine::TexturePtr whole = engine::TextureCache::instance().addImage(fileName);
     if (!whole) return nullptr;
-    const engine::Image& image = whole->image();
-    if (image.width() <= kPictureWidth && image.height() <= kPictureHeight) return whole;
+    // The size alone: pixels given up under a GPU copy are not read again for it.
+    if (whole->getPixelsWide() <= kPictureWidth && whole->getPixelsHigh() <= kPictureHeight) return whole;
     const std::string key = std::string(fileName) + "#bar";
     if (auto cut = engine::TextureCache::instance().getTextureForKey(key)) return cut;
+    const engine::Image& image = whole->image();
     engine::Image part(kPictureWidth, kPictureHeight);
     for (int y = 0; y < kPictureHeight && y < image.height(); ++y)
         for (int x = 0; x < kPictureWidth && x < image.width(); ++x)

@@ -98,6 +98,10 @@ TEST(GlyphCache, StylesPastTheLimitCloseTheOldestAndDrawTheSame) {
     if (path.empty()) GTEST_SKIP() << "no font with Japanese glyphs on this machine";
     glyphs.clear();
     const int styles = static_cast<int>(GlyphCache::kMaxOpenStylesPerFile) + 4;
+    // The file at its limit first (other tests leave styles open), so that
+    // no style below may open one more.
+    for (int i = 0; i < static_cast<int>(GlyphCache::kMaxOpenStylesPerFile); ++i)
+        glyphs.run(path, 80 + i, 0, "Aa");
     const size_t openBefore = glyphs.openFonts();
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < styles; ++i) {
@@ -109,7 +113,7 @@ TEST(GlyphCache, StylesPastTheLimitCloseTheOldestAndDrawTheSame) {
             const GlyphCache::Run& run = glyphs.run(path, size, outline, "漢字かなAa");
             expectSamePixels(run.fill, want.fill, what + " fill");
             expectSamePixels(run.outline, want.border, what + " outline");
-            EXPECT_LE(glyphs.openFonts(), openBefore + GlyphCache::kMaxOpenStylesPerFile) << what;
+            EXPECT_LE(glyphs.openFonts(), openBefore) << what;
         }
         glyphs.clear(); // the second round renders every run again
     }
