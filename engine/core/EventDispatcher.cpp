@@ -12,7 +12,13 @@
 
 namespace engine {
 
+size_t EventDispatcher::claimsOf(const EventListener& listener) {
+    if (listener.getType() != EventListener::Type::TouchOneByOne) return 0;
+    return static_cast<const EventListenerTouchOneByOne&>(listener).claimed_.size();
+}
+
 void EventDispatcher::release(EventListener& listener) {
+    claimsHeld_ -= claimsOf(listener);
     listener.registered_ = false;
     if (listener.node_) listener.node_->listenerDetached();
     listener.node_ = nullptr;
@@ -20,6 +26,8 @@ void EventDispatcher::release(EventListener& listener) {
 
 void EventDispatcher::add(EventListenerPtr listener) {
     listener->registered_ = true;
+    // A listener taken off while it held a touch still hears that touch's end.
+    claimsHeld_ += claimsOf(*listener);
     listener->order_ = nextOrder_++;
     listeners_.push_back(std::move(listener));
     listenersChanged();
@@ -170,7 +178,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int touchId, Vec2 location
     if (phase != TouchPhase::Began) touch->moveTo(location);
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touches_.erase(found);
 
-    if (enabled_) {
+    // Only a listener that claimed the touch hears its move or end.
+    if (enabled_ && (phase == TouchPhase::Began || claimsHeld_ > 0)) {
         Event event(Event::Type::Touch);
         const auto order = listenerOrder(EventListener::Type::TouchOneByOne);
         for (const auto& base : *order) {
@@ -185,12 +194,15 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int touchId, Vec2 location
             bool claimed = false;
             if (phase == TouchPhase::Began) {
                 if (listener->onTouchBegan && listener->onTouchBegan(touch.get(), &event)) {
-                    if (listener->registered_) listener->claimed_.push_back(touchId);
+                    if (listener->registered_) {
+                        listener->claimed_.push_back(touchId);
+                        ++claimsHeld_;
+                    }
                     claimed = true;
                 }
             } else if (listener->hasClaimed(touchId)) {
                 claimed = true;
-                if (phase != TouchPhase::Moved) std::erase(listener->claimed_, touchId);
+                if (phase != TouchPhase::Moved) claimsHeld_ -= std::erase(listener->claimed_, touchId);
                 auto& callback = phase == TouchPhase::Moved   ? listener->onTouchMoved
                                  : phase == TouchPhase::Ended ? listener->onTouchEnded
                                                               : listener->onTouchCancelled;
@@ -202,13 +214,20 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int touchId, Vec2 location
             if ((claimed && listener->isSwallowTouches()) || event.isStopped()) break;
         }
     }
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+    if ((phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) && claimsHeld_ > 0) {
         for (auto& base : listeners_) {
             if (base->getType() != EventListener::Type::TouchOneByOne) continue;
             auto& claimed = static_cast<EventListenerTouchOneByOne*>(base.get())->claimed_;
-            if (!claimed.empty()) std::erase(claimed, touchId);
+            if (!claimed.empty()) claimsHeld_ -= std::erase(claimed, touchId);
         }
     }
+    // Builds with assertions check the count against the listeners.
+    assert(claimsHeld_ == [this] {
+        size_t held = 0;
+        for (const auto& l : listeners_)
+            held += claimsOf(*l);
+        return held;
+    }());
 }
 
 void EventDispatcher::cancelAllTouches() {

@@ -75,12 +75,17 @@ private:
     ListenerOrder walkOrder(EventListener::Type type, Walk walk) const;
     void add(EventListenerPtr listener);
     // Unregisters, and tells the node it lost a listener.
-    static void release(EventListener& listener);
+    void release(EventListener& listener);
+    // The touches `listener` claimed (0 for other kinds).
+    static size_t claimsOf(const EventListener& listener);
     void listenersChanged() { kept_ = {}; }
 
     std::vector<EventListenerPtr> listeners_;
     std::array<KeptOrder, 2> kept_; // by EventListener::Type
     std::map<int, std::shared_ptr<Touch>> touches_;
+    // The claims the registered touch listeners hold, over all touches: while
+    // there are none, a move or an end has no one to reach.
+    size_t claimsHeld_ = 0;
     Scene* scene_ = nullptr;
     bool enabled_ = true;
     unsigned long long nextOrder_ = 0;

@@ -254,4 +254,64 @@ TEST_F(TouchDispatch, MovesAndEndsReachTheClaimersAsTheyAreNow) {
     }
 }
 
+// Several touches at once, some claimed and some not: each move and end
+// reaches the claimers of its own touch, including after claimers leave.
+TEST_F(TouchDispatch, EachTouchReachesItsOwnClaimersAmongOthers) {
+    using Phase = EventDispatcher::TouchPhase;
+    // Claims touches that begin left of x = 50 only.
+    auto left = EventListenerTouchOneByOne::create();
+    left->onTouchBegan = [this](Touch* t, Event*) {
+        log.push_back("left:began" + std::to_string(t->getId()));
+        return t->getLocation().x < 50;
+    };
+    left->onTouchMoved = [this](Touch* t, Event*) {
+        log.push_back("left:moved" + std::to_string(t->getId()));
+    };
+    left->onTouchEnded = [this](Touch* t, Event*) {
+        log.push_back("left:ended" + std::to_string(t->getId()));
+    };
+    left->onTouchCancelled = [this](Touch* t, Event*) {
+        log.push_back("left:cancelled" + std::to_string(t->getId()));
+    };
+    auto declining = listener("no", false);
+    auto leftNode = child(2);
+    dispatcher().addEventListenerWithSceneGraphPriority(left, leftNode.get());
+    dispatcher().addEventListenerWithSceneGraphPriority(declining, child(1).get());
+    struct Step {
+        Phase phase;
+        int id;
+        float x;
+        std::vector<std::string> heard;
+    };
+    const Step steps[] = {
+        {Phase::Began, 1, 10, {"left:began1", "no:began"}}, // claimed
+        {Phase::Began, 2, 90, {"left:began2", "no:began"}}, // nobody's
+        {Phase::Moved, 2, 91, {}},
+        {Phase::Moved, 1, 11, {"left:moved1"}},
+        {Phase::Ended, 2, 91, {}},
+        {Phase::Began, 1, 80, {"left:cancelled1", "left:began1", "no:began"}}, // begun again, unclaimed now
+        {Phase::Moved, 1, 81, {}},
+        {Phase::Ended, 1, 81, {}},
+        {Phase::Began, 3, 20, {"left:began3", "no:began"}},
+        {Phase::Began, 4, 30, {"left:began4", "no:began"}},
+        {Phase::Ended, 3, 20, {"left:ended3"}},
+        {Phase::Moved, 4, 31, {"left:moved4"}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE("touch " + std::to_string(st.id) + " at " + std::to_string(st.x));
+        log.clear();
+        dispatcher().dispatchTouch(st.phase, st.id, {st.x, 10});
+        EXPECT_EQ(log, st.heard);
+    }
+    // The claimer leaves with touch 4 open: nothing more reaches it, and a
+    // new touch that nobody claims reaches nobody when it moves.
+    log.clear();
+    leftNode->removeFromParent();
+    dispatcher().dispatchTouch(Phase::Moved, 4, {32, 10});
+    dispatcher().dispatchTouch(Phase::Began, 5, {10, 10});
+    dispatcher().dispatchTouch(Phase::Moved, 5, {11, 10});
+    dispatcher().cancelAllTouches();
+    EXPECT_EQ(log, (std::vector<std::string>{"no:began"}));
+}
+
 } // namespace
