@@ -22,6 +22,12 @@ public:
     // Slack for the sum of float frame steps (1/60 is not exact in binary).
     static constexpr double kTimeEpsilon = 1e-5;
 
+    // Nodes keep their place in the paused list: a copy would leave them
+    // pointing into the wrong one.
+    Scheduler() = default;
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
     // `keepAlive`, when set, is locked while the owner's callbacks run, so an
     // owner cannot be destroyed under its own callback.
     void scheduleUpdate(const void* owner, std::weak_ptr<void> keepAlive, int priority, Callback callback,
