@@ -57,18 +57,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: the first without a lock file.
-display=""
-for n in $(seq 91 140); do
-    if [[ ! -e "/tmp/.X$n-lock" && ! -e "/tmp/.X11-unix/X$n" ]]; then display=":$n"; break; fi
-done
-[[ -n "$display" ]] || { echo "run.sh: no free X display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1024x1500x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it once it accepts
+# clients, so runs started side by side never share a display.
+Xvfb -displayfd 3 -screen 0 1024x1500x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do
-    [[ -e "/tmp/.X11-unix/X${display#:}" ]] && break
-    sleep 0.1
+display=""
+for _ in $(seq 500); do
+    if [[ -s "$work/display" && -z "$(tail -c 1 "$work/display")" ]]; then
+        display=":$(tr -dc '0-9' <"$work/display")"
+        break
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.01
 done
+[[ -n "$display" ]] || { echo "run.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 2; }
 
 # The last core unless told: the least likely to share with the build.
 [[ -n "$core" ]] || core=$(($(nproc) - 1))
