@@ -8,23 +8,16 @@
 
 #include "engine/render/PixelOps.h"
 #include "engine/render/SoftwareRenderer.h"
+#include "tests/support/RandomPixels.h"
 #include "tests/support/SamePixels.h"
 
 using namespace engine;
 
 namespace {
 
-uint32_t nextRandom(uint32_t& seed) {
-    seed = seed * 1664525u + 1013904223u;
-    return seed;
-}
-
 // Every value of every channel, opaque and transparent destinations among them.
 Image background(int width, int height, uint32_t seed) {
-    Image image(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.row(y)[x] = nextRandom(seed);
+    Image image = testsupport::randomPicture(width, height, seed);
     image.row(0)[0] = 0x00000000u;
     image.row(0)[1] = 0xFFFFFFFFu;
     return image;

@@ -13,16 +13,14 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/SoftwareRenderer.h"
 #include "engine/render/Texture.h"
+#include "tests/support/RandomPixels.h"
 #include "tests/support/SamePixels.h"
 
 using namespace engine;
 
 namespace {
 
-uint32_t nextRandom(uint32_t& seed) {
-    seed = seed * 1664525u + 1013904223u;
-    return seed;
-}
+using testsupport::nextRandom;
 
 // A picture with opaque, clear and partly transparent runs, as pictures have.
 std::shared_ptr<Texture> picture(int width, int height, uint32_t seed, bool premultiplied = false) {
@@ -42,14 +40,6 @@ std::shared_ptr<Texture> picture(int width, int height, uint32_t seed, bool prem
     auto texture = Texture::create(std::move(image));
     texture->setPremultipliedAlpha(premultiplied);
     return texture;
-}
-
-Image background(int width, int height, uint32_t seed) {
-    Image image(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.row(y)[x] = nextRandom(seed);
-    return image;
 }
 
 // A test case's name made of letters, digits and underscores.
@@ -245,8 +235,8 @@ TEST_P(ScaledDrawTable, WholeDrawEqualsColumnByColumnDraw) {
     auto texture = picture(c.sourceWidth, c.sourceHeight, 3, c.premultiplied);
     const Rect source(0, 0, static_cast<float>(c.sourceWidth), static_cast<float>(c.sourceHeight));
     constexpr int kSide = 61;
-    Image whole = background(kSide, kSide, 5);
-    Image columns = background(kSide, kSide, 5);
+    Image whole = testsupport::randomPicture(kSide, kSide, 5);
+    Image columns = testsupport::randomPicture(kSide, kSide, 5);
     {
         SoftwareRenderer renderer(whole);
         renderer.drawTexture(*texture, source, c.topLeft, c.bottomRight, c.modulate, c.blend, c.linear);
@@ -275,7 +265,7 @@ TEST_P(ScaledDrawTable, KeptResampledCopyEqualsADirectDraw) {
     SoftwareRenderer renderer(target);
     std::vector<Image> frames;
     for (int frame = 0; frame < 3; ++frame) {
-        target = background(kSide, kSide, 5);
+        target = testsupport::randomPicture(kSide, kSide, 5);
         renderer.drawTexture(*texture, source, c.topLeft, c.bottomRight, c.modulate, c.blend, c.linear);
         renderer.finish();
         frames.push_back(target);
@@ -404,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SoftwareFastPath, ModulatedCopyAtTheOwnSizeEqualsModulatingEachPixel) {
     auto texture = picture(37, 23, 9);
     for (Color4B modulate : {Color4B{255, 255, 255, 11}, Color4B{10, 200, 30, 255}, Color4B{0, 0, 0, 0}}) {
-        Image target = background(40, 30, 1);
+        Image target = testsupport::randomPicture(40, 30, 1);
         Image expected = target;
         SoftwareRenderer renderer(target);
         renderer.drawTexture(*texture, Rect(0, 0, 37, 23), {2, 3}, {39, 26}, modulate,
@@ -427,7 +417,7 @@ TEST(SoftwareFastPath, FillsEqualTheBlendFunctionForEveryPixel) {
     for (BlendFunc blend :
          {BlendFunc::DISABLE, BlendFunc::ALPHA_NON_PREMULTIPLIED, BlendFunc::ALPHA_PREMULTIPLIED}) {
         for (Color4B color : {Color4B{10, 20, 30, 255}, Color4B{10, 20, 30, 254}, Color4B{0, 0, 0, 0}}) {
-            Image target = background(13, 7, 3);
+            Image target = testsupport::randomPicture(13, 7, 3);
             Image expected = target;
             SoftwareRenderer renderer(target);
             renderer.fillRect({2, 1}, {11, 6}, color, blend);
@@ -465,7 +455,7 @@ class WaitingFillTable : public ::testing::TestWithParam<Sequence> {};
 // each command at once gives (finish() after every one).
 TEST_P(WaitingFillTable, FrameEqualsDrawingEachCommandAtOnce) {
     const auto& c = GetParam();
-    Image waiting = background(23, 17, 2);
+    Image waiting = testsupport::randomPicture(23, 17, 2);
     Image atOnce = waiting;
     {
         SoftwareRenderer renderer(waiting);
@@ -488,7 +478,7 @@ TEST_P(WaitingFillTable, FrameEqualsDrawingEachCommandAtOnce) {
 // at once gives.
 TEST_P(WaitingFillTable, DeferredFillsGiveTheFrameOfDrawingEachCommandAtOnce) {
     const auto& c = GetParam();
-    Image deferred = background(23, 17, 2);
+    Image deferred = testsupport::randomPicture(23, 17, 2);
     Image atOnce = deferred;
     SoftwareRenderer deferring(deferred), plain(atOnce);
     deferring.deferOpaqueFills(true);
@@ -528,7 +518,7 @@ Command unclip() {
 }
 
 std::shared_ptr<Texture> opaque(int width, int height) {
-    Image image = background(width, height, 4);
+    Image image = testsupport::randomPicture(width, height, 4);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.row(y)[x] |= 0xFF000000u;
