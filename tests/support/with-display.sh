@@ -64,4 +64,8 @@ if [ -z "$number" ]; then
   exit 3
 fi
 
-DISPLAY=:$number XAUTHORITY=$auth WAYLAND_DISPLAY= "$@"
+# No session bus either: without an address libdbus (through SDL's video
+# set-up) forks to run dbus-launch, and in a sanitizer build a child forked
+# while another thread holds the sanitizer's allocator lock hangs in its
+# first malloc. An address that cannot connect fails at once.
+DISPLAY=:$number XAUTHORITY=$auth WAYLAND_DISPLAY= DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus" "$@"
