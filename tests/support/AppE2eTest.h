@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/TestName.h"
 #include <unistd.h>
 
 namespace testsupport {
@@ -29,8 +30,7 @@ protected:
 
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               (area_ + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               (area_ + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

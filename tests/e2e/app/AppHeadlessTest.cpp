@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestName.h"
 #include <unistd.h>
 
 namespace {
@@ -30,8 +31,8 @@ struct AppRun {
 class AppHeadless : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont-app-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("velmont-app-e2e-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/TestName.h"
 #include <unistd.h>
 
 namespace {
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         if (std::string(VELMONT_WITH_DISPLAY).empty()) GTEST_SKIP() << "Xvfb is not installed";
         dir_ = fs::temp_directory_path() / ("velmont-window-start-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

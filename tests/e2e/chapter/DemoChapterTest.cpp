@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestName.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,8 +91,8 @@ TicketRun play(int ticket, const std::string& args) {
 class DemoChapterTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont-chapter-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("velmont-chapter-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         ASSERT_TRUE(fs::exists(script(1))) << "the demo content is not built";

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestName.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,8 +110,8 @@ private:
 class ContentUpdateE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont-update-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("velmont-update-e2e-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         shared_ = manifestAt(kDemo + "/server/manifest_a.json");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 class ChapterPlayerTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont-app-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("velmont-app-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         engine::FileUtils::instance().setWritablePath(dir_.string() + "/");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tests/support/TestName.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,9 +19,9 @@ namespace {
 class HeadlessBridge : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("velmont-headless-bridge-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("velmont-headless-bridge-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         engine::FileUtils::instance().setWritablePath(dir_.string() + "/");

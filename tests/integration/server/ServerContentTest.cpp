@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "tests/support/TestName.h"
 #include <unistd.h>
 
 namespace {
@@ -14,8 +15,8 @@ namespace fs = std::filesystem;
 class ServerContent : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("velmont-content-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("velmont-content-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(root);
         fs::create_directories(root / "c001/scripts");
         fs::create_directories(root / "master");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestName.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,8 @@ using testsupport::shellQuote;
 class ToolCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont_tool_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("velmont_tool_" + std::to_string(::getpid()) + "_" + testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -12,6 +12,7 @@
 
 #include "engine/render/Image.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestName.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,8 @@ using testsupport::shellQuote;
 class LayoutPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("velmont_preview_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("velmont_preview_" + std::to_string(::getpid()) + "_" + testsupport::currentTestName());
         fs::remove_all(dir);
         fs::create_directories(dir / "content/images");
         engine::Image(100, 50, {0, 0, 255, 255}).writePng((dir / "content/images/blue.png").string());

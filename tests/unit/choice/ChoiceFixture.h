@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +33,7 @@ protected:
 
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("velmont-choice-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("velmont-choice-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         std::filesystem::remove_all(dir);
         picture("images/adv/btn_select.png", 600, 110);
         picture("images/adv/btn_select_on.png", 600, 110);

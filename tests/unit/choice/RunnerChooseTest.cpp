@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +20,7 @@ class RunnerChooseTest : public testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("velmont-choose-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("velmont-choose-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "images/adv");
         const char* source = std::getenv("VELMONT_SOURCE_DIR");

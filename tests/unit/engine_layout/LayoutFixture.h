@@ -10,6 +10,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/render/Image.h"
 #include "engine/render/TextureCache.h"
+#include "tests/support/TestName.h"
 
 // A headless host with a running scene, and a folder of small pictures on
 // the search path: "red.png" (20 x 10), "green.png" (30 x 30), "blue.png"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
               ("velmont-layout-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               testsupport::currentTestName());
         std::filesystem::create_directories(dir);
         engine::Image(20, 10, {255, 0, 0, 255}).writePng((dir / "red.png").string());
         engine::Image(30, 30, {0, 255, 0, 255}).writePng((dir / "green.png").string());

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/TestName.h"
 #include <unistd.h>
 
 namespace nettest {
@@ -34,8 +35,8 @@ class AssetsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::TaskQueue::main().clear();
-        root = fs::temp_directory_path() / ("velmont-assets-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("velmont-assets-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(root);
         storage = root / "storage";
         packaged = root / "package" / "manifest_a.json";

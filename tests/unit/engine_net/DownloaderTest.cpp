@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/TestName.h"
 #include <unistd.h>
 
 using engine::Downloader;
@@ -39,8 +40,8 @@ class DownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::TaskQueue::main().clear();
-        dir = fs::temp_directory_path() / ("velmont-dl-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("velmont-dl-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(dir);
         fs::create_directories(dir);
         downloader.onTaskProgress = [this](const DownloadTask&, int64_t, int64_t received, int64_t) {

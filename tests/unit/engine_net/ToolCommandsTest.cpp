@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "tests/support/TestName.h"
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,8 +46,8 @@ std::string readFile(const fs::path& p) {
 class ToolCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("velmont-tool-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("velmont-tool-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(root);
         content = root / "content";
         out = root / "out";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestName.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -268,8 +269,8 @@ TEST(CommonUtilSplit, SplitString) {
 class CommonUtilFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmont_common_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("velmont_common_" + std::to_string(::getpid()) + "_" + testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "out");
     }

@@ -17,6 +17,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Text.h"
 #include "src/platform/CommonUtil.h"
+#include "tests/support/TestName.h"
 
 using namespace engine;
 
@@ -27,9 +28,7 @@ namespace {
 class LayoutNodeHelpersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("velmont-digits-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = std::filesystem::temp_directory_path() / ("velmont-digits-" + testsupport::currentTestName());
         std::filesystem::create_directories(dir);
         saved = FileUtils::instance().searchPaths();
         FileUtils::instance().addSearchPath(dir.string() + "/", true);

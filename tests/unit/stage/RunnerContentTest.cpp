@@ -4,6 +4,7 @@
 #include "tools/scenario/ScenarioAssembler.h"
 #include "tools/scenario/ScenarioRunner.h"
 
+#include "tests/support/TestName.h"
 #include <fstream>
 
 namespace {
@@ -11,9 +12,9 @@ namespace {
 class RunnerContentTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("velmont-runner-content-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("velmont-runner-content-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         std::filesystem::remove_all(dir_);
         root_ = dir_ / "root";
         std::filesystem::create_directories(root_ / "c004/text");

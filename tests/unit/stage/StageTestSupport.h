@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,8 +27,7 @@ protected:
 
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("velmont-stage-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("velmont-stage-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         engine::FileUtils::instance().setWritablePath(dir_.string() + "/");

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -46,8 +47,7 @@ class StorySetUpTest : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("velmont-setup-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("velmont-setup-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "images/adv");
         writeLayout(kLayout);

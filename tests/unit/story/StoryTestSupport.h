@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,8 +29,7 @@ class StoryTest : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("velmont-story-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("velmont-story-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         engine::FileUtils::instance().setWritablePath(dir_.string() + "/");

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,8 +44,8 @@ protected:
 
     void SetUp() override {
         namespace fs = std::filesystem;
-        dir_ = fs::temp_directory_path() / ("velmont-maps-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("velmont-maps-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const char* source = std::getenv("VELMONT_SOURCE_DIR");

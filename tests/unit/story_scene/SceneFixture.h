@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -36,8 +37,8 @@ class SceneFixture : public testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        dir_ = fs::temp_directory_path() / ("velmont-story-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("velmont-story-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const std::string content = std::string(VELMONT_DEMO_CONTENT) + "/local/";

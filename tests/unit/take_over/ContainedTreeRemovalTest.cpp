@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestName.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +20,8 @@ using Outcome = ContainedTreeRemoval::Outcome;
 class TreeRemoval : public testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("velmont-removal-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        base_ = fs::temp_directory_path() /
+                ("velmont-removal-" + std::to_string(::getpid()) + "-" + testsupport::currentTestName());
         fs::remove_all(base_);
         data_ = base_ / "data";
         cache_ = data_ / "assets";
