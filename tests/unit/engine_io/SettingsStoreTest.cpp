@@ -1,6 +1,8 @@
 #include "engine/io/SettingsStore.h"
 
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,9 +12,21 @@ namespace fs = std::filesystem;
 using engine::SettingsStore;
 
 namespace {
+// The folders the tests made, removed when the test program ends.
+struct MadeFolders {
+    std::vector<fs::path> folders;
+    ~MadeFolders() {
+        std::error_code ec;
+        for (const auto& folder : folders)
+            fs::remove_all(folder, ec);
+    }
+};
+
 fs::path freshDb(const char* tag) {
+    static MadeFolders made;
     auto p = fs::temp_directory_path() / ("velmont-settings-" + std::to_string(::getpid()) + "-" + tag);
     fs::remove_all(p);
+    made.folders.push_back(p);
     return p / "settings.sqlite";
 }
 } // namespace
